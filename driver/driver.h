@@ -1,0 +1,48 @@
+// The program entry, the loop over modules and passes, and the per-pass record.
+#pragma once
+#include <cstdint>
+#include <string>
+#include "expr/expr.h"
+#include "expr/value32.h"
+#include "platform/platform.h"
+
+struct SymbolRecord;
+
+// Per-pass state; Driver.Pass[Driver.CurrentPass] is the running pass's record.
+// A listing control is on while its counter is 1 or more.
+struct PassRecord {
+  int16_t LSTCOD, LSTOUT, LSTCND, LSTFOR, LSTWID, LSTMAC, LSTEXP, LSTPAG, LOCSYM;
+  uint32_t lineNumber;      // lines read in this pass over all files; never reset
+  uint32_t fileLineNumber;  // line within the current file
+  int16_t nestLevel;        // 0 for the main source, up to 3
+  int16_t ifDepth;          // open IFs
+  int16_t ifOffDepth;       // depth at which assembly was switched off, 0 while on
+  uint32_t savedFileLine[4];
+  Value32 passBytes;        // code bytes of the current module in this pass
+};
+
+struct DriverState {
+  int CurrentPass;          // 0 pass one, 1 pass two
+  bool EndOfSource;         // END, end of the main file, or a failed include
+  bool ModuleEnded;         // ENDMOD while assembling
+  bool HeaderPending;       // the module header is not written yet
+  bool StartAddressGiven;   // END/ENDMOD named a start address
+  ResultEntry StartAddress;
+  int ModuleErrors;
+  int TotalErrors;
+  int ModuleCount;          // modules finished
+  Value32 TotalBytes;
+  uint16_t ObjectCrc;       // check sum of the module's object records
+  SymbolRecord* ModuleName;
+  SymbolRecord* DefaultModuleName;  // kept out of the hash slots
+  DateTime RunDate;
+  PassRecord Pass[2];
+};
+extern DriverState Driver;
+
+inline PassRecord& ThisPass() { return Driver.Pass[Driver.CurrentPass]; }
+
+// Runs one whole assembly; commandTail is the arguments joined by blanks.
+// Returns the exit status: 0 no error, 1 errors reported, 2 fatal stop.
+int RunAssembler(const std::string& commandTail);
+void AssemblePass();

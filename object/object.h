@@ -1,0 +1,44 @@
+// The object file: record writers, value fields with relocation and range
+// records, the module header and end, the check sum and the CodeBuffer.
+#pragma once
+#include <cstdint>
+#include "expr/value32.h"
+#include "platform/platform.h"
+
+struct SymbolRecord;
+
+constexpr int CodeBufferSize = 200;
+
+struct ObjectState {
+  ByteWriter File;
+  bool SwitchInverted;       // header and segment definitions write in pass one
+  uint8_t LastByteSelector;  // last range selectors written, 0 for none
+  uint8_t LastWordSelector;
+  uint8_t CodeBuffer[CodeBufferSize]; // the line's code bytes that fit
+  int LineBytes;             // code bytes of the current line
+};
+extern ObjectState Object;
+
+// Field formats of EmitField.
+constexpr int FieldByte = 0, FieldWord = 1, FieldLong = 2;
+
+void WriteObjectByte(int b);
+void EmitCodeByte(int b);
+void EmitCodeWord(uint16_t w);
+void WriteWord16(uint16_t w);
+void WriteLong32(Value32 v);
+void WriteName(const SymbolRecord& symbol);
+void WriteLocationRecord();
+void WriteModuleHeader(uint8_t tag, uint8_t value);
+void EnsureModuleHeader();
+// tag 2, 3 or 4; written in pass one only.
+void WriteSegmentDefinition(uint8_t tag, uint8_t alignment, uint8_t number, const SymbolRecord& name);
+void EmitField(int format, Value32 value, uint8_t kind, uint16_t number, int selector);
+void EmitResultField(int format, int k, int selector);
+bool SameRelocation(int k);
+// The trailer of the module: the error mark and the end record (pass two).
+void WriteModuleEnd();
+// The check sum word, high byte first; it does not advance the check sum.
+void WriteCheckSum();
+// Per-pass reset of the selectors.
+void ResetObjectPass();

@@ -1,0 +1,56 @@
+// The symbol table: 2049 hashed slots of heap records whose names live in a
+// paged character pool; a symbol is named everywhere by its slot index.
+#pragma once
+#include <cstdint>
+#include "expr/value32.h"
+
+struct CrossRefNode {
+  uint32_t Line;
+  CrossRefNode* Next;
+};
+
+// Flag word bits; bits 0..7 hold the segment or external number.
+constexpr uint16_t FlagNumberMask = 0x00FF;
+constexpr uint16_t FlagDefine = 1u << 8;
+constexpr uint16_t FlagPublic = 1u << 9;
+constexpr uint16_t FlagDefined = 1u << 10;
+constexpr uint16_t FlagFixed = 1u << 11;
+constexpr int FlagSegmentTypeShift = 12; // bits 12..13: 0 RSEG, 1 STACK, 2 COMMON
+constexpr uint16_t FlagSegmentTypeMask = 3u << 12;
+constexpr uint16_t FlagMacro = 1u << 14;
+
+struct SymbolRecord {
+  int16_t NameLength;
+  int16_t NameStart;       // NamePool position of the first character
+  CrossRefNode* References;
+  uint32_t DefLine;        // line of the last definition, 0 until defined
+  uint8_t Kind;            // 0 absolute, 1 relocatable, 2 external, 3 segment name
+  uint16_t Flags;
+  Value32 Value;           // for a macro: the body's start position
+  Value32 BodyEnd;         // for a macro: the body's end position
+};
+
+constexpr int HashSlots = 2049;
+constexpr int PoolPages = 33;
+constexpr int PoolPageSize = 1024;
+constexpr int NoSymbol = -1;
+
+struct SymbolTableState {
+  SymbolRecord* SymbolHashTable[HashSlots];
+  char* NamePool[PoolPages];
+  int16_t NamePoolEnd;    // where the next name goes
+  int16_t ModulePoolMark; // names below belong to symbols that outlive modules
+};
+extern SymbolTableState Symbols;
+
+inline SymbolRecord& Sym(int slot) { return *Symbols.SymbolHashTable[slot]; }
+
+int HashName(const char* name, int length);
+// Looks up the name in Scan.TokenText/TokenLength, entering it if absent.
+int EnterSymbol();
+char PoolChar(int16_t position);
+void AddReference(int slot);
+// End-of-module clean-up: keeps macros and DEFINE symbols only.
+void PurgeModuleSymbols();
+// Releases every record and page (start of a run).
+void ResetSymbolTable();

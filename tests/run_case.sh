@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case: a folder holding the sources, a file "args" with
+# the command tail (and optionally "stdin"), and a folder "expected" with:
+#   console      the text written to standard output
+#   status       the exit status (0 when absent)
+#   NAME         any other file: compared with the file NAME the run wrote;
+#                NAME.r03.dump is compared with "mcs48dump --raw NAME.r03".
+set -euo pipefail
+asm=$1 dump=$2 case=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$case"/. "$work"/
+rm -rf "$work/expected"
+cd "$work"
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-545835600}   # 19 Apr 1987 14:20:00 UTC
+[ -f epoch ] && SOURCE_DATE_EPOCH=$(cat epoch)
+args=""
+[ -f args ] && args=$(cat args)
+status=0
+if [ -f stdin ]; then
+  "$asm" $args <stdin >console.out || status=$?
+else
+  "$asm" $args </dev/null >console.out || status=$?
+fi
+fail=0
+want_status=0
+[ -f "$case/expected/status" ] && want_status=$(cat "$case/expected/status")
+if [ "$status" != "$want_status" ]; then
+  echo "exit status $status, expected $want_status"; fail=1
+fi
+for exp in "$case"/expected/*; do
+  name=$(basename "$exp")
+  case $name in
+    status) continue ;;
+    console) got=console.out ;;
+    *.r03.dump) got=$name.got; "$dump" --raw "${name%.dump}" >"$got" 2>&1 || true ;;
+    *) got=$name ;;
+  esac
+  if ! diff -u "$exp" "$got" >diff.out 2>&1; then
+    echo "--- $name differs:"; cat diff.out; fail=1
+  fi
+done
+exit $fail
