@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$case"/. "$work"/
 rm -rf "$work/expected"
 cd "$work"
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-545835600}   # 19 Apr 1987 14:20:00 UTC
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-545835600}   # 19 Apr 1987 13:00:00 UTC
 [ -f epoch ] && SOURCE_DATE_EPOCH=$(cat epoch)
 args=""
 [ -f args ] && args=$(cat args)
