@@ -1,0 +1,31 @@
+// libFuzzer target: assembles each input as a whole source, in-process,
+// through the same entry point as the program.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include "driver/driver.h"
+
+static std::string workDir;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char pattern[] = "/tmp/mcs48fuzzXXXXXX";
+  workDir = mkdtemp(pattern);
+  if (chdir(workDir.c_str()) != 0) return 1;
+  if (!std::freopen("/dev/null", "w", stdout)) return 1;
+  if (!std::freopen("/dev/null", "r", stdin)) return 1;
+  // An include file, so include lines in inputs can find something.
+  std::FILE* f = std::fopen("defs.inc", "w");
+  std::fputs("K EQU 5\n NOP\n", f);
+  std::fclose(f);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::FILE* f = std::fopen("fuzz.s03", "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  RunAssembler("fuzz.s03,fuzz.lst,fuzz.r03 x");
+  return 0;
+}
