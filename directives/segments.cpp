@@ -1,0 +1,163 @@
+// The absolute segment and the relocatable RSEG, STACK and COMMON segments,
+// each with its own location counter, and ORG and DS.
+#include "directives/segments.h"
+
+#include "diag/diag.h"
+#include "directives/conditional.h"
+#include "driver/driver.h"
+#include "driver/statement.h"
+#include "encode/operands.h"
+#include "expr/expr.h"
+#include "lexer/scanner.h"
+#include "object/object.h"
+#include "symbols/symtab.h"
+
+SegmentState Segments;
+
+namespace {
+
+constexpr int SegmentLimit = 256;
+constexpr Value32 MaxAlignment = 31;
+constexpr uint8_t FirstDefinitionTag = 2;  // 2 RSEG, 3 STACK, 4 COMMON
+
+// Sets the number byte of the line's label flags, keeping the other bits.
+void SetPendingNumber(uint8_t number) {
+  Line.PendingLabel.flags = static_cast<uint16_t>((Line.PendingLabel.flags & ~FlagNumberMask) | number);
+}
+
+// The optional "(alignment)" after a segment name; 0 when absent or wrong.
+uint8_t ReadAlignment(bool& given) {
+  given = Scan.CurToken == LeftParen;
+  if (!given) return 0;
+  EvaluateExpression(NoTerminators);  // the parentheses belong to the expression
+  const ResultEntry& result = TopResult();
+  if (result.Kind != Absolute) {
+    ReportError(PassTwo, ErrNotAbsolute);
+    return 0;
+  }
+  if (result.Value < 0 || result.Value > MaxAlignment) {
+    ReportError(PassTwo, ErrValueOutOfRange);
+    return 0;
+  }
+  return static_cast<uint8_t>(result.Value);
+}
+
+// A new segment symbol gets the next number; an existing one must be a
+// segment of the same type.
+void DeclareSegment(SymbolRecord& symbol, int type) {
+  if (symbol.Flags & FlagDefined) {
+    if (symbol.Kind != SegmentName) {
+      ReportError(Driver.CurrentPass, ErrDuplicateLabel);
+    }
+    if ((symbol.Flags & FlagSegmentTypeMask) >> FlagSegmentTypeShift != type) {
+      ReportError(Driver.CurrentPass, ErrMultipleDeclaration);
+    }
+    return;
+  }
+  symbol.Kind = SegmentName;
+  symbol.DefLine = ThisPass().lineNumber;
+  symbol.Flags = static_cast<uint16_t>(NextSegmentNumber());
+  symbol.Flags |= FlagDefined | FlagFixed | type << FlagSegmentTypeShift;
+}
+
+const ResultEntry& OperandResult() { return Expr.ResultStack[Ops.Operands[0].result]; }
+
+}  // namespace
+
+void ResetSegmentsForPass() {
+  Segments.LocationCounter = 0;
+  Segments.Relocatable = false;
+  Segments.SegmentNumber = 0;
+  Segments.SegmentSymbol = NoSymbol;
+  Segments.SavedAbsolute = 0;
+  for (uint8_t& alignment : Segments.Alignment) alignment = 0;
+  Segments.SegmentCounter = 0;
+}
+
+void LeaveSegment() {
+  WriteLocationRecord();
+  if (Segments.Relocatable) {
+    Sym(Segments.SegmentSymbol).Value = Segments.LocationCounter;
+  } else {
+    Segments.SavedAbsolute = Segments.LocationCounter;
+  }
+}
+
+int NextSegmentNumber() {
+  if (Segments.SegmentCounter < SegmentLimit) return Segments.SegmentCounter++;
+  ReportError(Driver.CurrentPass, ErrTooMany);
+  return 0;
+}
+
+bool InCurrentSegment(const ResultEntry& result) {
+  return result.Kind == (Segments.Relocatable ? Relocatable : Absolute) &&
+         LowByte(result.RelocNumber) == Segments.SegmentNumber;
+}
+
+void AsegDirective() {
+  if (!Conditional.Assembling) return;
+  LeaveSegment();
+  Segments.Relocatable = false;
+  Segments.SegmentNumber = 0;
+  Segments.LocationCounter = Segments.SavedAbsolute;
+  Line.PendingLabel.value = Segments.LocationCounter;
+  Line.PendingLabel.kind = Absolute;
+  SetPendingNumber(0);
+  WriteLocationRecord();
+}
+
+void SegmentDirective(int type) {
+  if (Scan.CurToken != Identifier) {
+    ReportError(PassOne, ErrSyntax);
+    return;
+  }
+  // In a skipped region the operand field is only read.
+  const bool assembling = Conditional.Assembling;
+  int slot = NoSymbol;
+  if (assembling) {
+    LeaveSegment();
+    slot = EnterSymbol();
+    Segments.SegmentSymbol = slot;
+  }
+  NextToken();
+  bool alignmentGiven = false;
+  const uint8_t alignment = ReadAlignment(alignmentGiven);
+  if (!assembling) return;
+
+  SymbolRecord& symbol = Sym(slot);
+  DeclareSegment(symbol, type);
+  const uint8_t number = LowByte(symbol.Flags);
+  Segments.SegmentNumber = number;
+  // Both passes meet the defining line, where the segment restarts at 0.
+  if (symbol.DefLine == ThisPass().lineNumber) {
+    Segments.Alignment[number] = alignment;
+    symbol.Value = 0;
+    WriteSegmentDefinition(static_cast<uint8_t>(FirstDefinitionTag + type), alignment, number, symbol);
+  } else {
+    if (alignmentGiven) ReportError(Driver.CurrentPass, ErrMultipleDeclaration);
+    AddReference(slot);
+  }
+  Segments.LocationCounter = symbol.Value;
+  Line.PendingLabel.value = Segments.LocationCounter;
+  Line.PendingLabel.kind = Relocatable;
+  SetPendingNumber(number);
+  Segments.Relocatable = true;
+  WriteLocationRecord();
+}
+
+void OrgDirective() {
+  if (!Conditional.Assembling) return;
+  const ResultEntry& result = OperandResult();
+  if (!InCurrentSegment(result)) ReportError(PassOne, ErrRelocation);
+  Segments.LocationCounter = result.Value;
+  Line.PendingLabel.value = Segments.LocationCounter;
+  WriteLocationRecord();
+}
+
+void DsDirective() {
+  if (!Conditional.Assembling) return;
+  const ResultEntry& result = OperandResult();
+  if (result.Kind != Absolute) ReportError(PassOne, ErrNotAbsolute);
+  Add32(Segments.LocationCounter, Segments.LocationCounter, result.Value);
+  WriteLocationRecord();  // the label keeps the location before the reservation
+}
