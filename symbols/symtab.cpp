@@ -1,0 +1,170 @@
+// The symbol table: hashed slots of heap records, names in a paged pool,
+// cross-reference lists, and the clean-up between modules.
+#include "symbols/symtab.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "directives/conditional.h"
+#include "driver/driver.h"
+#include "driver/options.h"
+#include "lexer/scanner.h"
+#include "platform/platform.h"
+
+SymbolTableState Symbols;
+
+namespace {
+
+constexpr int HashModulus = 2048;
+constexpr int MaxPoolEnd = 32767;  // pool positions are 16-bit signed
+
+template <typename T>
+T* Allocate() {
+  T* p = new (std::nothrow) T{};
+  if (p == nullptr) FatalStop("Out of memory");
+  return p;
+}
+
+void StorePoolChar(int position, char c) {
+  char*& page = Symbols.NamePool[position / PoolPageSize];
+  if (page == nullptr) {
+    page = new (std::nothrow) char[PoolPageSize];
+    if (page == nullptr) FatalStop("Out of memory");
+  }
+  page[position % PoolPageSize] = c;
+}
+
+bool NameIs(const SymbolRecord& r, const char* name, int length) {
+  if (r.NameLength != length) return false;
+  for (int k = 0; k < length; ++k)
+    if (PoolChar(static_cast<int16_t>(r.NameStart + k)) != name[k]) return false;
+  return true;
+}
+
+// The slot holding the name, or the first empty one of its probe sequence
+// h, h+1, h+3, h+6, ... (triangular steps reach all 2048 slots).
+int ProbeSlot(const char* name, int length) {
+  int slot = HashName(name, length);
+  for (int step = 1; step <= HashModulus; ++step) {
+    const SymbolRecord* r = Symbols.SymbolHashTable[slot];
+    if (r == nullptr || NameIs(*r, name, length)) return slot;
+    slot = (slot + step) % HashModulus;
+  }
+  FatalStop("Symbol table full: a module holds at most 2048 symbols");
+}
+
+void DestroyRecord(SymbolRecord* r) {
+  for (CrossRefNode* n = r->References; n != nullptr;) {
+    CrossRefNode* next = n->Next;
+    delete n;
+    n = next;
+  }
+  delete r;
+}
+
+std::string NameOf(const SymbolRecord& r) {
+  std::string name;
+  for (int k = 0; k < r.NameLength; ++k) name += PoolChar(static_cast<int16_t>(r.NameStart + k));
+  return name;
+}
+
+} // namespace
+
+// First, middle and last character; the modulo is taken non-negative so
+// that odd bytes below 32 cannot give a slot outside the table.
+int HashName(const char* name, int length) {
+  if (length < 1) return 0;
+  const auto c = [name](int k) { return static_cast<int>(static_cast<unsigned char>(name[k - 1])); };
+  const int middle = (length + 1) / 2;
+  const int sum = c(1) * 15 + c(middle) * 100 + c(length) * 30 - 4640;
+  return ((sum % HashModulus) + HashModulus) % HashModulus;
+}
+
+// Looks up Scan.TokenText/TokenLength exactly; a new name gets an undefined record.
+int EnterSymbol() {
+  const char* name = &Scan.TokenText[1];
+  const int length = Scan.TokenLength;
+  const int slot = ProbeSlot(name, length);
+  if (Symbols.SymbolHashTable[slot] != nullptr) return slot;
+  if (Symbols.NamePoolEnd + length > MaxPoolEnd)
+    FatalStop("Name pool full: a module's names hold at most 32767 characters");
+  SymbolRecord* r = Allocate<SymbolRecord>();
+  r->NameStart = Symbols.NamePoolEnd;
+  r->NameLength = static_cast<int16_t>(length);
+  for (int k = 0; k < length; ++k) StorePoolChar(Symbols.NamePoolEnd + k, name[k]);
+  Symbols.NamePoolEnd = static_cast<int16_t>(Symbols.NamePoolEnd + length);
+  Symbols.SymbolHashTable[slot] = r;
+  return slot;
+}
+
+char PoolChar(int16_t position) {
+  return Symbols.NamePool[position / PoolPageSize][position % PoolPageSize];
+}
+
+// Records the current line once per line, in pass two of a cross-referenced run.
+void AddReference(int slot) {
+  if (!Options.CrossReference || !Conditional.Assembling || Driver.CurrentPass != 1) return;
+  const uint32_t line = ThisPass().lineNumber;
+  CrossRefNode** link = &Sym(slot).References;
+  for (; *link != nullptr; link = &(*link)->Next)
+    if ((*link)->Line == line) return;
+  CrossRefNode* node = Allocate<CrossRefNode>();
+  node->Line = line;
+  *link = node;
+}
+
+// Keeps macros and DEFINE symbols (PUBLIC cleared), packs their names behind
+// the module pool mark, and re-enters them so that no emptied slot of a
+// probe sequence hides one.
+void PurgeModuleSymbols() {
+  std::vector<SymbolRecord*> survivors;
+  for (SymbolRecord*& r : Symbols.SymbolHashTable) {
+    if (r == nullptr) continue;
+    if (r->Flags & (FlagDefine | FlagMacro)) {
+      r->Flags &= static_cast<uint16_t>(~FlagPublic);
+      survivors.push_back(r);
+    } else {
+      DestroyRecord(r);
+    }
+    r = nullptr;
+  }
+
+  // Lowest position first: a copy never overwrites a name not yet moved.
+  std::vector<SymbolRecord*> moving;
+  for (SymbolRecord* r : survivors)
+    if (r->NameStart >= Symbols.ModulePoolMark) moving.push_back(r);
+  std::sort(moving.begin(), moving.end(),
+            [](const SymbolRecord* a, const SymbolRecord* b) { return a->NameStart < b->NameStart; });
+  for (SymbolRecord* r : moving) {
+    for (int k = 0; k < r->NameLength; ++k)
+      StorePoolChar(Symbols.ModulePoolMark + k, PoolChar(static_cast<int16_t>(r->NameStart + k)));
+    r->NameStart = Symbols.ModulePoolMark;
+    Symbols.ModulePoolMark = static_cast<int16_t>(Symbols.ModulePoolMark + r->NameLength);
+  }
+  Symbols.NamePoolEnd = Symbols.ModulePoolMark;
+
+  for (SymbolRecord* r : survivors) {
+    const std::string name = NameOf(*r);
+    Symbols.SymbolHashTable[ProbeSlot(name.data(), r->NameLength)] = r;
+  }
+}
+
+// Start of a run: every record, including the default module name kept
+// outside the slots, and every page is released.
+void ResetSymbolTable() {
+  for (SymbolRecord*& r : Symbols.SymbolHashTable) {
+    if (r != nullptr) DestroyRecord(r);
+    r = nullptr;
+  }
+  if (Driver.DefaultModuleName != nullptr) DestroyRecord(Driver.DefaultModuleName);
+  Driver.DefaultModuleName = nullptr;
+  Driver.ModuleName = nullptr;
+  for (char*& page : Symbols.NamePool) {
+    delete[] page;
+    page = nullptr;
+  }
+  Symbols.NamePoolEnd = 0;
+  Symbols.ModulePoolMark = 0;
+}
