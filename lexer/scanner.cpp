@@ -1,0 +1,271 @@
+// The scanner: one token per NextToken call from the current line.
+#include "lexer/scanner.h"
+
+#include <string_view>
+
+#include "diag/diag.h"
+#include "lexer/real.h"
+#include "symbols/keywords.h"
+
+ScannerState Scan;
+
+namespace {
+
+// Character sets, as members.
+constexpr std::string_view DigitChars = "0123456789";
+constexpr std::string_view NumberChars = "0123456789ABCDEFHOQabcdefhoq";
+constexpr std::string_view NameStartChars =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.?";
+constexpr std::string_view SpecialChars = "#$&'()*+,-/:;<=>@";
+
+enum CharFlag : uint8_t {
+  DigitFlag = 1, NumberFlag = 2, NameStartFlag = 4, NameFlag = 8,
+  SpecialFlag = 16, ControlFlag = 32, BlankFlag = 64,
+};
+
+struct CharClassTable {
+  uint8_t flags[256];
+};
+
+constexpr CharClassTable BuildCharClasses() {
+  CharClassTable t{};
+  for (unsigned char c : DigitChars) t.flags[c] |= DigitFlag | NameFlag;
+  for (unsigned char c : NumberChars) t.flags[c] |= NumberFlag;
+  for (unsigned char c : NameStartChars) t.flags[c] |= NameStartFlag | NameFlag;
+  for (unsigned char c : SpecialChars) t.flags[c] |= SpecialFlag;
+  for (int c = 0; c < 32; ++c) t.flags[c] |= ControlFlag | BlankFlag;
+  t.flags[127] |= ControlFlag | BlankFlag;
+  t.flags[' '] |= BlankFlag;
+  return t;
+}
+
+// Codes 128 and above belong to no set, so they start no token.
+constexpr CharClassTable CharClasses = BuildCharClasses();
+
+inline bool Has(char c, uint8_t flag) {
+  return (CharClasses.flags[static_cast<unsigned char>(c)] & flag) != 0;
+}
+
+// Last index the 1-based text buffers can hold.
+constexpr int16_t LineCapacity = sizeof(Scan.LineBuffer) - 1;
+constexpr int16_t TokenCapacity = sizeof(Scan.TokenText) - 1;
+constexpr int16_t StringCapacity = sizeof(Scan.StringText) - 1;
+
+// A position past the buffer reads as the end of the line, so a line
+// without its marker cannot run the scanner out of the buffer.
+inline char LineCharAt(int16_t pos) {
+  return (pos >= 1 && pos <= LineCapacity) ? Scan.LineBuffer[pos] : EndOfLineMarker;
+}
+
+// TokenLength always counts every character, so the caret stays exact;
+// only characters that fit are stored.
+inline void Step() {
+  ++Scan.ScanPos;
+  ++Scan.TokenLength;
+  if (Scan.TokenLength <= TokenCapacity) Scan.TokenText[Scan.TokenLength] = Scan.CurChar;
+  if (Scan.CurChar != EndOfLineMarker) Scan.CurChar = LineCharAt(Scan.ScanPos);
+}
+
+void ScanName() {
+  while (Has(Scan.CurChar, NameFlag)) Step();
+  int index = 0;
+  // A reserved word has at most six characters; longer names skip the search.
+  if (Scan.TokenLength > 6 || !FindKeyword(index)) {
+    Scan.CurToken = Identifier;
+    return;
+  }
+  const KeywordEntry& entry = KeywordTable[index];
+  Scan.CurToken = entry.Class;
+  if (entry.Class == OperationWord) {
+    Scan.OperationIndex = entry.Value;
+  } else if (entry.Class == OperandWord) {
+    Scan.OperandCode = entry.Value;
+  }
+}
+
+// The radix a number's last character selects, and whether it is a suffix.
+void RadixOf(char last, int& radix, bool& suffix) {
+  suffix = true;
+  switch (ToUpper(last)) {
+    case 'B': radix = 2; break;
+    case 'O':
+    case 'Q': radix = 8; break;
+    case 'D': radix = 10; break;
+    case 'H': radix = 16; break;
+    default: radix = 10; suffix = false; break;
+  }
+}
+
+void ScanNumber() {
+  Step();
+  while (Has(Scan.CurChar, NumberFlag)) Step();
+  Scan.CurToken = Number;
+  // Number characters never overflow the token buffer: the line is shorter.
+  const int16_t length = Scan.TokenLength <= TokenCapacity ? Scan.TokenLength : TokenCapacity;
+  int radix = 10;
+  bool suffix = false;
+  RadixOf(Scan.TokenText[length], radix, suffix);
+  const int16_t lastDigit = suffix ? length - 1 : length;
+  Value32 value;
+  Clear32(value);
+  for (int16_t i = 1; i <= lastDigit; ++i) {
+    int digit = ToUpper(Scan.TokenText[i]) - '0';
+    if (digit >= 10) digit -= 7;
+    if (digit >= radix) {
+      Clear32(Scan.TokenValue);
+      ReportError(PassOne, ErrInvalidDigit);
+      return;
+    }
+    switch (radix) {
+      case 16: ShiftLeft4(value); break;
+      case 8: ShiftLeft3(value); break;
+      case 10: TimesTen(value); break;
+      default: Add32(value, value, value); break;
+    }
+    AddInt16(value, static_cast<int16_t>(digit));
+  }
+  Scan.TokenValue = value;
+}
+
+// The content between the enclosing quotes, each doubled quote made one.
+void BuildStringText() {
+  Scan.StringLength = 0;
+  bool quoteSkipped = false;
+  const int16_t last = Scan.TokenLength - 1;
+  for (int16_t i = 2; i <= last && i <= TokenCapacity; ++i) {
+    const char c = Scan.TokenText[i];
+    if (c == '\'' && !quoteSkipped) {
+      quoteSkipped = true;
+      continue;
+    }
+    quoteSkipped = false;
+    if (Scan.StringLength < StringCapacity) Scan.StringText[++Scan.StringLength] = c;
+  }
+}
+
+void ScanString() {
+  Step();
+  for (;;) {
+    while (Scan.CurChar != '\'') {
+      if (Has(Scan.CurChar, ControlFlag)) {
+        ReportError(PassOne, ErrInvalidCharacter);
+        Scan.CurToken = EndOfStatement;
+        return;
+      }
+      Step();
+    }
+    Step();
+    if (Scan.CurChar != '\'') break;
+    Step();
+  }
+  Scan.CurToken = String;
+  BuildStringText();
+}
+
+void ScanSpecial() {
+  const char first = Scan.CurChar;
+  Step();
+  switch (first) {
+    case '#': Scan.CurToken = Hash; break;
+    case '$': Scan.CurToken = Dollar; break;
+    case '&': Scan.CurToken = OpAnd; break;
+    case '(': Scan.CurToken = LeftParen; break;
+    case ')': Scan.CurToken = RightParen; break;
+    case '*': Scan.CurToken = OpMul; break;
+    case '+': Scan.CurToken = OpPlus; break;
+    case ',': Scan.CurToken = Comma; break;
+    case '-': Scan.CurToken = OpMinus; break;
+    case '/': Scan.CurToken = OpDiv; break;
+    case ':': Scan.CurToken = Colon; break;
+    case ';': Scan.CurToken = EndOfStatement; break;
+    case '=': Scan.CurToken = OpEquals; break;
+    case '@': Scan.CurToken = At; break;
+    case '<':
+      switch (Scan.CurChar) {
+        case '=': Scan.CurToken = OpLe; Step(); break;
+        case '<': Scan.CurToken = OpUlt; Step(); break;
+        case '>': Scan.CurToken = OpNe; Step(); break;
+        default: Scan.CurToken = OpLt; break;
+      }
+      break;
+    case '>':
+      switch (Scan.CurChar) {
+        case '=': Scan.CurToken = OpGe; Step(); break;
+        case '>': Scan.CurToken = OpUgt; Step(); break;
+        default: Scan.CurToken = OpGt; break;
+      }
+      break;
+    default: break;  // the single quote is scanned as a string
+  }
+}
+
+void ScanPercentName() {
+  Step();
+  while (Has(Scan.CurChar, NameFlag)) Step();
+  Scan.CurToken = PercentName;
+  if (Scan.TokenLength < 2) ReportError(PassOne, ErrInvalidLabel);
+}
+
+}  // namespace
+
+void Advance() { Step(); }
+
+void NextToken() {
+  for (;;) {
+    Scan.TokenLength = 0;
+    const char c = Scan.CurChar;
+    if (c == EndOfLineMarker) {
+      Step();
+      Scan.CurToken = EndOfStatement;
+      return;
+    }
+    const uint8_t flags = CharClasses.flags[static_cast<unsigned char>(c)];
+    if (flags & BlankFlag) {
+      do {
+        Step();
+      } while (Has(Scan.CurChar, BlankFlag) && Scan.CurChar != EndOfLineMarker);
+      continue;
+    }
+    if (flags & DigitFlag) {
+      ScanNumber();
+    } else if (flags & NameStartFlag) {
+      ScanName();
+    } else if (c == '\'') {
+      ScanString();
+    } else if (flags & SpecialFlag) {
+      ScanSpecial();
+    } else if (c == '%') {
+      ScanPercentName();
+    } else if (c == '"') {
+      ScanRealLiteral();
+    } else {
+      Scan.CurToken = EndOfStatement;
+      ReportError(PassOne, ErrInvalidCharacter);
+      Step();
+    }
+    return;
+  }
+}
+
+void SetScanPosition(int16_t pos) {
+  Scan.ScanPos = pos;
+  Scan.CurChar = LineCharAt(pos);
+}
+
+char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string FileNameText(const std::string& name) {
+  constexpr size_t Width = 58;
+  std::string text;
+  text.reserve(name.size() > Width ? name.size() : Width);
+  for (char c : name) text += ToLower(c);
+  if (text.size() < Width) text.append(Width - text.size(), ' ');
+  return text;
+}
+
+bool IsDigitChar(char c) { return Has(c, DigitFlag); }
+bool IsNameStartChar(char c) { return Has(c, NameStartFlag); }
+bool IsNameChar(char c) { return Has(c, NameFlag); }
+bool IsBlankChar(char c) { return Has(c, BlankFlag); }
+bool IsControlChar(char c) { return Has(c, ControlFlag); }

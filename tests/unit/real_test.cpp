@@ -1,0 +1,145 @@
+// Real literals: the truncating software floating point and the bit
+// patterns of literals written behind a double quote.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "directives/conditional.h"
+#include "driver/driver.h"
+#include "driver/statement.h"
+#include "lexer/real.h"
+#include "lexer/scanner.h"
+
+namespace {
+
+void StartLine(const std::string& text) {
+  std::memset(Scan.LineBuffer, 0, sizeof(Scan.LineBuffer));
+  std::memcpy(Scan.LineBuffer + 1, text.data(), text.size());
+  Scan.LineBuffer[text.size() + 1] = EndOfLineMarker;
+  Scan.LineLength = static_cast<int16_t>(text.size());
+  Scan.ScanPos = 1;
+  Scan.CurChar = Scan.LineBuffer[1];
+  Driver.CurrentPass = 0;
+  Driver.ModuleErrors = 0;
+  Conditional.Assembling = true;
+  Line.ErrorReported = false;
+}
+
+SoftReal Real(uint32_t mantissa, int16_t exponent) {
+  return SoftReal{static_cast<Value32>(mantissa), exponent};
+}
+
+void ExpectReal(const SoftReal& r, uint32_t mantissa, int16_t exponent) {
+  EXPECT_EQ(static_cast<uint32_t>(r.Mantissa), mantissa);
+  EXPECT_EQ(r.Exponent, exponent);
+}
+
+struct LiteralCase {
+  const char* text;  // behind the double quote
+  uint32_t bits;
+  int errors;
+  const char* rest = "";  // what follows the literal, before a comma
+};
+
+TEST(RealLiterals, BitPatterns) {
+  const LiteralCase cases[] = {
+      {"1.0", 0x3F800000, 0},        {"1", 0x3F800000, 0},         {"1.", 0x3F800000, 0},
+      {"+1", 0x3F800000, 0},         {"-2", 0xC0000000, 0},        {"0.5", 0x3F000000, 0},
+      {".5", 0x3F000000, 0},         {"-0.5", 0xBF000000, 0},      {"10", 0x41200000, 0},
+      {"1.5E3", 0x44BB8000, 0},      {"15e2", 0x44BB8000, 0},      {"1.e2", 0x42C80000, 0},
+      {"15000E-1", 0x44BB8000, 0},   {"1.5E+3", 0x44BB8000, 0},    {"0", 0, 0},
+      {"0.000", 0, 0},               {"-0", 0, 0},                 {"0E-50", 0, 0},
+      {"0.1", 0x3DCCCCCC, 0},        {"0.3", 0x3E999999, 0},       {"3.14159", 0x40490FCF, 0},
+      {"123456789", 0x4CEB79A2, 0},  {"1.17549435E-38", 0x00800000, 0},
+      {"3.4E38", 0x7F7FC99E, 0},     {"5E38", 0x7FBC143F, 0},
+      {"1E-38", 0, 1},               {"1E39", 0, 1},               {"1E50", 0, 1},
+      {"1E101", 0, 1},               {"", 0, 1},                   {"", 0, 1, "X"},
+      {".", 0, 1},                   {"-", 0, 1},                  {"1E", 0x3F800000, 1},
+      {"2E-", 0x40000000, 1},
+  };
+  for (const LiteralCase& c : cases) {
+    const std::string literal = std::string("\"") + c.text;
+    StartLine(literal + c.rest + ",");
+    SCOPED_TRACE(literal);
+    NextToken();
+    EXPECT_EQ(Scan.CurToken, Number);
+    EXPECT_EQ(static_cast<uint32_t>(Scan.TokenValue), c.bits);
+    EXPECT_EQ(Driver.ModuleErrors, c.errors);
+    EXPECT_EQ(std::string(Scan.TokenText + 1, Scan.TokenLength), literal);
+    NextToken();
+    if (*c.rest != '\0') {
+      EXPECT_EQ(Scan.CurToken, Identifier);
+      NextToken();
+    }
+    EXPECT_EQ(Scan.CurToken, Comma);
+  }
+}
+
+TEST(RealLiterals, ExponentErrorWhileReadingTheDigits) {
+  // The report is made as soon as the exponent reaches 101; the caret
+  // stands under the double quote.
+  StartLine("DD \"1E101");
+  NextToken();
+  NextToken();
+  EXPECT_EQ(Driver.ModuleErrors, 1);
+  EXPECT_EQ(Scan.TokenValue, 0);
+  EXPECT_EQ(Scan.ScanPos - Scan.TokenLength, 4);
+  EXPECT_EQ(Scan.CurChar, EndOfLineMarker);
+}
+
+TEST(RealArithmetic, FromInteger) {
+  SoftReal r{};
+  RealFromInteger(r, 1);
+  ExpectReal(r, 0x40000000, 1);
+  RealFromInteger(r, 10);
+  ExpectReal(r, 0x50000000, 4);
+  RealFromInteger(r, -1);
+  ExpectReal(r, 0x80000000, 0);
+  RealFromInteger(r, 0);
+  ExpectReal(r, 0, -1000);
+}
+
+TEST(RealArithmetic, NegateNormalizeAndHalve) {
+  SoftReal r = Real(0x80000000, 0);
+  RealNegate(r);
+  ExpectReal(r, 0x40000000, 1);
+  r = Real(0x00000001, 40);
+  RealNormalize(r);
+  ExpectReal(r, 0x40000000, 10);
+  r = Real(0x00000001, -990);  // runs out of exponent while normalising
+  RealNormalize(r);
+  ExpectReal(r, 0, -1000);
+  r = Real(0x40000000, -999);
+  RealHalve(r);
+  ExpectReal(r, 0x40000000, -1000);
+  RealHalve(r);
+  ExpectReal(r, 0, -1000);
+}
+
+TEST(RealArithmetic, AddSubtractMultiplyDivide) {
+  const SoftReal one = Real(0x40000000, 1);
+  const SoftReal ten = Real(0x50000000, 4);
+  SoftReal r{};
+  RealAdd(r, one, one);  // the mantissa overflows into a shift
+  ExpectReal(r, 0x40000000, 2);
+  RealAdd(r, Real(0x40000000, 40), one);  // too far apart to matter
+  ExpectReal(r, 0x40000000, 40);
+  RealAdd(r, one, Real(0x40000000, 40));
+  ExpectReal(r, 0x40000000, 40);
+  RealSubtract(r, ten, one);  // 9 = 0.5625 * 2^4
+  ExpectReal(r, 0x48000000, 4);
+  RealSubtract(r, one, one);
+  ExpectReal(r, 0, -1000);
+  RealMultiply(r, ten, ten);  // 100 = 0.78125 * 2^7
+  ExpectReal(r, 0x64000000, 7);
+  RealMultiply(r, ten, Real(0x80000000, 0));  // times -1
+  ExpectReal(r, 0xB0000000, 4);
+  RealDivide(r, ten, Real(0x50000000, 3));  // 10 / 5
+  ExpectReal(r, 0x40000000, 2);
+  r = ten;
+  RealDivide(r, r, ten);  // the result may be an operand
+  ExpectReal(r, 0x40000000, 1);
+}
+
+}  // namespace

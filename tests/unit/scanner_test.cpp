@@ -1,0 +1,328 @@
+// The scanner over single lines: names, numbers, strings, operators and
+// invalid characters, with the errors they report in pass one.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "directives/conditional.h"
+#include "driver/driver.h"
+#include "driver/statement.h"
+#include "lexer/scanner.h"
+
+namespace {
+
+// Places text as the current line and prepares an error count from zero.
+void StartLine(std::string_view text) {
+  std::memset(Scan.LineBuffer, 0, sizeof(Scan.LineBuffer));
+  std::memcpy(Scan.LineBuffer + 1, text.data(), text.size());
+  Scan.LineBuffer[text.size() + 1] = EndOfLineMarker;
+  Scan.LineLength = static_cast<int16_t>(text.size());
+  Scan.ScanPos = 1;
+  Scan.CurChar = Scan.LineBuffer[1];
+  Driver.CurrentPass = 0;
+  Driver.ModuleErrors = 0;
+  Conditional.Assembling = true;
+  Line.ErrorReported = false;
+}
+
+std::string TokenString() { return std::string(Scan.TokenText + 1, Scan.TokenLength); }
+std::string StringContent() { return std::string(Scan.StringText + 1, Scan.StringLength); }
+
+// The kinds of the tokens of a line, up to and including its first
+// EndOfStatement; every error of the line is counted.
+std::vector<int> Kinds(std::string_view text) {
+  StartLine(text);
+  std::vector<int> kinds;
+  do {
+    Line.ErrorReported = false;
+    NextToken();
+    kinds.push_back(Scan.CurToken);
+  } while (Scan.CurToken != EndOfStatement && kinds.size() < 40);
+  return kinds;
+}
+
+struct NumberCase {
+  const char* text;
+  Value32 value;
+  int errors;
+};
+
+TEST(ScannerNumbers, RadixSuffixesDigitsAndWrapAround) {
+  const NumberCase cases[] = {
+      {"0BH", 11, 0},         {"101B", 5, 0},         {"1010B", 10, 0},
+      {"12D", 12, 0},         {"17Q", 15, 0},         {"17O", 15, 0},
+      {"17q", 15, 0},         {"0FFH", 255, 0},       {"0ffh", 255, 0},
+      {"99D", 99, 0},         {"99", 99, 0},          {"0", 0, 0},
+      {"7FFFFFFFH", 2147483647, 0},                   {"0FFFFFFFFH", -1, 0},
+      {"19B", 0, 1},          {"0AB", 0, 1},          {"8Q", 0, 1},
+      {"1A", 0, 1},           {"1H2", 0, 1},
+      {"4294967296", 0, 0},   {"4294967295", -1, 0},  {"4294967306", 10, 0},
+  };
+  for (const NumberCase& c : cases) {
+    StartLine(c.text);
+    NextToken();
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Scan.CurToken, Number);
+    EXPECT_EQ(Scan.TokenValue, c.value);
+    EXPECT_EQ(Driver.ModuleErrors, c.errors);
+  }
+}
+
+TEST(ScannerNumbers, TokenEndsAtTheFirstNonNumberCharacter) {
+  StartLine("12G 0FFH,");
+  NextToken();
+  EXPECT_EQ(Scan.CurToken, Number);
+  EXPECT_EQ(Scan.TokenValue, 12);
+  EXPECT_EQ(TokenString(), "12");
+  NextToken();
+  EXPECT_EQ(Scan.CurToken, Identifier);
+  EXPECT_EQ(TokenString(), "G");
+  NextToken();
+  EXPECT_EQ(Scan.CurToken, Number);
+  EXPECT_EQ(TokenString(), "0FFH");
+  EXPECT_EQ(Scan.ScanPos - Scan.TokenLength, 5);  // the caret column
+  NextToken();
+  EXPECT_EQ(Scan.CurToken, Comma);
+}
+
+TEST(ScannerNumbers, ErrorLeavesTheWholeTokenConsumed) {
+  StartLine("19B+1");
+  NextToken();
+  EXPECT_EQ(Scan.TokenValue, 0);
+  EXPECT_EQ(TokenString(), "19B");
+  EXPECT_EQ(Driver.ModuleErrors, 1);
+  NextToken();
+  EXPECT_EQ(Scan.CurToken, OpPlus);
+}
+
+TEST(ScannerStrings, QuotesAndContent) {
+  struct Case {
+    const char* text;
+    const char* content;
+    const char* tokenText;
+  };
+  const Case cases[] = {
+      {"'it''s'", "it's", "'it''s'"},
+      {"''", "", "''"},
+      {"'A'", "A", "'A'"},
+      {"''''", "'", "''''"},
+      {"'a;b!'", "a;b!", "'a;b!'"},
+  };
+  for (const Case& c : cases) {
+    StartLine(std::string(c.text) + ",");
+    NextToken();
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Scan.CurToken, String);
+    EXPECT_EQ(StringContent(), c.content);
+    EXPECT_EQ(TokenString(), c.tokenText);
+    EXPECT_EQ(Driver.ModuleErrors, 0);
+    NextToken();
+    EXPECT_EQ(Scan.CurToken, Comma);
+  }
+}
+
+TEST(ScannerStrings, UnterminatedOrControlCharacterEndsTheStatement) {
+  for (const char* text : {"  'abc", "'ab\tc'", "'it''s"}) {
+    StartLine(text);
+    Scan.StringLength = 77;
+    NextToken();
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Scan.CurToken, EndOfStatement);
+    EXPECT_EQ(Driver.ModuleErrors, 1);
+    EXPECT_EQ(Scan.StringLength, 77);  // no String token was made
+    EXPECT_EQ(Scan.TokenText[1], '\'');
+  }
+  StartLine("  'abc");
+  NextToken();
+  EXPECT_EQ(Scan.ScanPos - Scan.TokenLength, 3);  // caret under the quote
+}
+
+TEST(ScannerOperators, SingleAndDoubleCharacters) {
+  struct Case {
+    const char* text;
+    std::vector<int> kinds;
+  };
+  const Case cases[] = {
+      {"=<", {OpEquals, OpLt, EndOfStatement}},
+      {"<>", {OpNe, EndOfStatement}},
+      {"<=", {OpLe, EndOfStatement}},
+      {">=", {OpGe, EndOfStatement}},
+      {"<<", {OpUlt, EndOfStatement}},
+      {">>", {OpUgt, EndOfStatement}},
+      {"< >", {OpLt, OpGt, EndOfStatement}},
+      {"<<<", {OpUlt, OpLt, EndOfStatement}},
+      {">>=", {OpUgt, OpEquals, EndOfStatement}},
+      {"# $ & ( ) * + , - / : = @",
+       {Hash, Dollar, OpAnd, LeftParen, RightParen, OpMul, OpPlus, Comma, OpMinus, OpDiv,
+        Colon, OpEquals, At, EndOfStatement}},
+      {"a<<b", {Identifier, OpUlt, Identifier, EndOfStatement}},
+      {"x ; 'it ! \x80", {Identifier, EndOfStatement}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Kinds(c.text), c.kinds);
+    EXPECT_EQ(Driver.ModuleErrors, 0);
+  }
+}
+
+TEST(ScannerOperators, TwoCharacterTokenText) {
+  StartLine(" <> ");
+  NextToken();
+  EXPECT_EQ(TokenString(), "<>");
+  EXPECT_EQ(Scan.ScanPos, 4);
+  EXPECT_EQ(Scan.CurChar, ' ');
+}
+
+TEST(ScannerNames, IdentifiersAndReservedWords) {
+  struct Case {
+    const char* text;
+    int kind;
+  };
+  const Case cases[] = {
+      {"PUBLICX", Identifier}, {"publicx", Identifier}, {"public", OperationWord},
+      {"PUBLIC", OperationWord}, {".5", Identifier},      {"?1", Identifier},
+      {"_x", Identifier},        {"x.y", Identifier},      {"LOOP", Identifier},
+      {"and", OpAnd},            {"r0", OperandWord},      {"MOVX1", Identifier},
+  };
+  for (const Case& c : cases) {
+    StartLine(std::string(c.text) + " ");
+    NextToken();
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Scan.CurToken, c.kind);
+    EXPECT_EQ(TokenString(), c.text);
+    EXPECT_EQ(Scan.CurChar, ' ');
+    EXPECT_EQ(Driver.ModuleErrors, 0);
+  }
+}
+
+TEST(ScannerNames, ReservedWordsInAnyCaseNamesKeepTheirCase) {
+  StartLine("mov MOV Mov label LABEL R0");
+  NextToken();
+  ASSERT_EQ(Scan.CurToken, OperationWord);
+  const uint16_t index = Scan.OperationIndex;
+  for (int i = 0; i < 2; ++i) {
+    Scan.OperationIndex = 0xFFFF;
+    NextToken();
+    EXPECT_EQ(Scan.CurToken, OperationWord);
+    EXPECT_EQ(Scan.OperationIndex, index);
+  }
+  NextToken();
+  EXPECT_EQ(Scan.CurToken, Identifier);
+  EXPECT_EQ(TokenString(), "label");
+  NextToken();
+  EXPECT_EQ(Scan.CurToken, Identifier);
+  EXPECT_EQ(TokenString(), "LABEL");
+  // An operand word sets its code and leaves the operation index alone.
+  NextToken();
+  EXPECT_EQ(Scan.CurToken, OperandWord);
+  EXPECT_EQ(Scan.OperationIndex, index);
+}
+
+TEST(ScannerNames, PercentNames) {
+  StartLine("%par1 %");
+  NextToken();
+  EXPECT_EQ(Scan.CurToken, PercentName);
+  EXPECT_EQ(TokenString(), "%par1");
+  EXPECT_EQ(Driver.ModuleErrors, 0);
+  NextToken();
+  EXPECT_EQ(Scan.CurToken, PercentName);
+  EXPECT_EQ(Driver.ModuleErrors, 1);
+}
+
+TEST(ScannerInvalid, CharacterEndsTheStatementAndIsConsumed) {
+  for (const char* text : {"!x", "~x", "\x80x", "\xFFx", "\\x", "|x"}) {
+    StartLine(text);
+    NextToken();
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(text[0])));
+    EXPECT_EQ(Scan.CurToken, EndOfStatement);
+    EXPECT_EQ(Driver.ModuleErrors, 1);
+    EXPECT_EQ(Scan.TokenLength, 1);
+    EXPECT_EQ(Scan.ScanPos - Scan.TokenLength, 1);
+    EXPECT_EQ(Scan.CurChar, 'x');
+  }
+}
+
+TEST(ScannerInvalid, ErrorsOnlyInPassOneAndWhileAssembling) {
+  StartLine("!");
+  Driver.CurrentPass = 1;
+  NextToken();
+  EXPECT_EQ(Scan.CurToken, EndOfStatement);
+  EXPECT_EQ(Driver.ModuleErrors, 0);
+  StartLine("19B");
+  Conditional.Assembling = false;
+  NextToken();
+  EXPECT_EQ(Driver.ModuleErrors, 0);
+  Conditional.Assembling = true;
+}
+
+TEST(ScannerEndOfLine, EndOfStatementOnEveryFurtherCall) {
+  for (const char* text : {"", "   \t \x7F  ", "NOP"}) {
+    StartLine(text);
+    SCOPED_TRACE(text);
+    if (text[0] == 'N') NextToken();
+    for (int i = 0; i < 3; ++i) {
+      NextToken();
+      EXPECT_EQ(Scan.CurToken, EndOfStatement);
+      EXPECT_EQ(Scan.TokenLength, 1);
+      EXPECT_EQ(Scan.TokenText[1], EndOfLineMarker);
+      EXPECT_EQ(Scan.CurChar, EndOfLineMarker);
+    }
+    EXPECT_EQ(Driver.ModuleErrors, 0);
+  }
+}
+
+TEST(ScannerEndOfLine, MissingMarkerStaysInsideTheBuffer) {
+  std::memset(Scan.LineBuffer, 'A', sizeof(Scan.LineBuffer));
+  Scan.ScanPos = 1;
+  Scan.CurChar = 'A';
+  NextToken();
+  EXPECT_EQ(Scan.CurToken, Identifier);
+  EXPECT_EQ(Scan.TokenLength, static_cast<int16_t>(sizeof(Scan.LineBuffer) - 1));
+  NextToken();
+  EXPECT_EQ(Scan.CurToken, EndOfStatement);
+}
+
+TEST(ScannerPosition, RescanFromARememberedPosition) {
+  StartLine("A,BC");
+  NextToken();
+  NextToken();
+  const int16_t mark = Scan.ScanPos;
+  NextToken();
+  EXPECT_EQ(TokenString(), "BC");
+  SetScanPosition(mark);
+  EXPECT_EQ(Scan.CurChar, 'B');
+  NextToken();
+  EXPECT_EQ(Scan.CurToken, Identifier);
+  EXPECT_EQ(TokenString(), "BC");
+}
+
+TEST(ScannerText, CaseMappingLettersOnly) {
+  EXPECT_EQ(ToUpper('a'), 'A');
+  EXPECT_EQ(ToUpper('z'), 'Z');
+  EXPECT_EQ(ToUpper('A'), 'A');
+  EXPECT_EQ(ToLower('A'), 'a');
+  EXPECT_EQ(ToLower('Z'), 'z');
+  EXPECT_EQ(ToLower('z'), 'z');
+  for (char c : {'@', '[', '`', '{', '0', '_', '\x04', '\xE9', '\xC9'}) {
+    EXPECT_EQ(ToUpper(c), c);
+    EXPECT_EQ(ToLower(c), c);
+  }
+}
+
+TEST(ScannerText, BytesOfAWord) {
+  EXPECT_EQ(LowByte(0x12AB), 0xAB);
+  EXPECT_EQ(HighByte(0x12AB), 0x12);
+  EXPECT_EQ(HighByte(0xFF00), 0xFF);
+}
+
+TEST(ScannerText, FileNameTextIsLowerCaseAndPadded) {
+  EXPECT_EQ(FileNameText("DEFS.INC"), "defs.inc" + std::string(50, ' '));
+  EXPECT_EQ(FileNameText("sub/Prog.s03"), "sub/prog.s03" + std::string(46, ' '));
+  const std::string longName(60, 'X');
+  EXPECT_EQ(FileNameText(longName), std::string(60, 'x'));
+}
+
+}  // namespace
