@@ -60,8 +60,6 @@ void DeclareSegment(SymbolRecord& symbol, int type) {
   symbol.Flags |= FlagDefined | FlagFixed | type << FlagSegmentTypeShift;
 }
 
-const ResultEntry& OperandResult() { return Expr.ResultStack[Ops.Operands[0].result]; }
-
 }  // namespace
 
 void ResetSegmentsForPass() {
@@ -87,11 +85,6 @@ int NextSegmentNumber() {
   if (Segments.SegmentCounter < SegmentLimit) return Segments.SegmentCounter++;
   ReportError(Driver.CurrentPass, ErrTooMany);
   return 0;
-}
-
-bool InCurrentSegment(const ResultEntry& result) {
-  return result.Kind == (Segments.Relocatable ? Relocatable : Absolute) &&
-         LowByte(result.RelocNumber) == Segments.SegmentNumber;
 }
 
 void AsegDirective() {
@@ -147,8 +140,8 @@ void SegmentDirective(int type) {
 
 void OrgDirective() {
   if (!Conditional.Assembling) return;
-  const ResultEntry& result = OperandResult();
-  if (!InCurrentSegment(result)) ReportError(PassOne, ErrRelocation);
+  if (!SameRelocation(Ops.Operands[0].result)) ReportError(PassOne, ErrRelocation);
+  const ResultEntry& result = Expr.ResultStack[Ops.Operands[0].result];
   Segments.LocationCounter = result.Value;
   Line.PendingLabel.value = Segments.LocationCounter;
   WriteLocationRecord();
@@ -156,7 +149,7 @@ void OrgDirective() {
 
 void DsDirective() {
   if (!Conditional.Assembling) return;
-  const ResultEntry& result = OperandResult();
+  const ResultEntry& result = Expr.ResultStack[Ops.Operands[0].result];
   if (result.Kind != Absolute) ReportError(PassOne, ErrNotAbsolute);
   Add32(Segments.LocationCounter, Segments.LocationCounter, result.Value);
   WriteLocationRecord();  // the label keeps the location before the reservation

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include "expr/value32.h"
 
-struct ResultEntry;
-
 struct SegmentState {
   Value32 LocationCounter;   // address of the first byte of the current statement
   bool Relocatable;          // the current segment is a relocatable one
@@ -20,9 +18,6 @@ extern SegmentState Segments;
 void ResetSegmentsForPass();
 void LeaveSegment();
 int NextSegmentNumber();
-// The result lies in the current segment: same kind (0 absolute, 1
-// relocatable) and, in its low byte, the same segment number.
-bool InCurrentSegment(const ResultEntry& result);
 void AsegDirective();
 // type 0 RSEG, 1 STACK, 2 COMMON
 void SegmentDirective(int type);

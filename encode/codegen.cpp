@@ -68,8 +68,9 @@ void GenerateFlagSelect() {
 
 // The checks shared by both branch groups; the target must lie within
 // range of the instruction's second byte.
-void CheckBranch(const ResultEntry& target, uint8_t alignmentNeeded, Value32 range) {
-  if (!InCurrentSegment(target)) ReportError(PassTwo, ErrRelocation);
+void CheckBranch(int targetResult, uint8_t alignmentNeeded, Value32 range) {
+  const ResultEntry& target = Expr.ResultStack[targetResult];
+  if (!SameRelocation(targetResult)) ReportError(PassTwo, ErrRelocation);
   if (Segments.Relocatable && Segments.Alignment[Segments.SegmentNumber] < alignmentNeeded) {
     ReportError(PassOne, ErrShortBranch);
   }
@@ -85,14 +86,14 @@ void EmitTargetByte(const ResultEntry& target) { EmitField(FieldByte, target.Val
 
 void GenerateInPageJump() {
   const ResultEntry& target = Expr.ResultStack[Ops.Operands[0].result];
-  CheckBranch(target, PageAlignment, 0xFF);
+  CheckBranch(Ops.Operands[0].result, PageAlignment, 0xFF);
   EmitOpcode();
   EmitTargetByte(target);
 }
 
 void GenerateJmpCall() {
   const ResultEntry& target = Expr.ResultStack[Ops.Operands[0].result];
-  CheckBranch(target, BankAlignment, 0x7FF);
+  CheckBranch(Ops.Operands[0].result, BankAlignment, 0x7FF);
   Ops.Opcode += (LowWord(target.Value) >> 8) % 8 * 32;
   EmitOpcode();
   EmitTargetByte(target);
