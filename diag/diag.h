@@ -1,5 +1,6 @@
 // Error codes, their messages, the report rule and the report layout.
 #pragma once
+#include <string>
 #include <string_view>
 
 constexpr int PassOne = 0, PassTwo = 1;

@@ -1,0 +1,114 @@
+// Error messages, the rule that decides whether a report is printed, and the
+// three-line report written to the list file and the console.
+#include "diag/diag.h"
+
+#include <algorithm>
+#include <string>
+
+#include "directives/conditional.h"
+#include "driver/driver.h"
+#include "driver/options.h"
+#include "driver/statement.h"
+#include "lexer/scanner.h"
+#include "listing/listing.h"
+#include "platform/platform.h"
+#include "source/input.h"
+#include "source/macro.h"
+
+// Code -> message; codes 8, 17 and 22 get a value appended to the text.
+constexpr std::string_view MessageTable[32] = {
+    /*  0 */ "INTERNAL ALIGN ERROR, CALL KORVEDA",
+    /*  1 */ "Invalid character",
+    /*  2 */ "Invalid digit",
+    /*  3 */ "Too long line",
+    /*  4 */ "Value out of range",
+    /*  5 */ "Syntax error",
+    /*  6 */ "Expression too complex",
+    /*  7 */ "Invalid label",
+    /*  8 */ "Undefined label: ",
+    /*  9 */ "Invalid string constant",
+    /* 10 */ "Invalid instruction",
+    /* 11 */ "Missing END-statement",
+    /* 12 */ "\";\" or end-of-line expected",
+    /* 13 */ "Type conflict",
+    /* 14 */ "Unmatched NAME, MODULE, END or ENDMOD",
+    /* 15 */ "Bad ELSE or ENDIF nesting",
+    /* 16 */ "Unmatched MACRO or ENDMAC",
+    /* 17 */ "Over or underflow in macro stack, v=",
+    /* 18 */ "Unknown \"\\\" directive in macro",
+    /* 19 */ "Macro parameter out of range",
+    /* 20 */ "Too many externals or segments defined",
+    /* 21 */ "Multiple or invalid declaration",
+    /* 22 */ "Too deep file nesting, >",
+    /* 23 */ "No such file",
+    /* 24 */ "Invalid operand combination",
+    /* 25 */ "Wrong processor selection?",
+    /* 26 */ "Short branch in non-paged segment",
+    /* 27 */ "Expression <> current relocation",
+    /* 28 */ "Expression <> current relocation",
+    /* 29 */ "Expression is not absolute",
+    /* 30 */ "Operator not allowed here",
+    /* 31 */ "Duplicate label",
+};
+
+// The file-nesting limit shown after code 22's text.
+constexpr std::string_view NestingLimitText = "3";
+
+// The value some messages carry after their text.
+static std::string AppendedValue(int code) {
+  switch (code) {
+    case ErrUndefinedLabel: return std::string(Scan.TokenText + 1, std::max<int>(Scan.TokenLength, 0));
+    case ErrMacroStack: return std::to_string(Macro.MacroStackPointer);
+    case ErrTooDeep: return std::string(NestingLimitText);
+    default: return {};
+  }
+}
+
+// Reads the scanner's line and token position and the running pass's line
+// numbers; builds "Error in ..." with the message, the line and the caret line.
+std::string FormatErrorReport(int code) {
+  std::string report = "Error in " + std::to_string(ThisPass().lineNumber);
+  if (Input.NestedFileUsed) {
+    std::string name = CurrentFileName();
+    name.erase(name.find_last_not_of(' ') + 1);
+    report += "/" + std::to_string(ThisPass().fileLineNumber) + " in \"" + name + "\" ";
+  }
+  report += ": ";
+  if (code >= 0 && code < 32) report += MessageTable[code];
+  report += AppendedValue(code);
+  report += '\n';
+
+  int length = std::clamp<int>(Scan.LineLength, 0, int(sizeof Scan.LineBuffer) - 1);
+  report.append(Scan.LineBuffer + 1, length);
+  report += '\n';
+
+  int column = Scan.ScanPos - Scan.TokenLength;
+  if (column >= 2) report.append(column - 1, ' ');
+  report += "^\n";
+  return report;
+}
+
+// The report rule: the named pass, while assembling, first error of the line.
+// Counts the report in ModuleErrors and writes it to the list file and, unless
+// that is the console, to the console.
+void ReportError(int pass, int code) {
+  if (Driver.CurrentPass != pass || !Conditional.Assembling || Line.ErrorReported) return;
+  Driver.ModuleErrors++;
+  Line.ErrorReported = true;
+  AdvanceLines(3);
+  std::string report = FormatErrorReport(code);
+  if (Listing.ListFile.IsOpen()) Listing.ListFile.Write(report);
+  if (!Options.ListToConsole) ConsoleWrite(report);
+}
+
+// Errors the expression evaluator finds: printed only on lines whose
+// expressions must be final in this pass.
+void ReportIfFinal(int code) {
+  if (Line.StrictExpressions) ReportError(Driver.CurrentPass, code);
+}
+
+// Structure errors shown even on skipped lines; assembly stays switched on.
+void ReportForced(int code) {
+  Conditional.Assembling = true;
+  ReportError(Driver.CurrentPass, code);
+}

@@ -1,0 +1,94 @@
+// IF, ELSE and ENDIF switch assembly on and off. They run on every line,
+// skipped or not, so that the nesting is followed through skipped regions.
+#include "directives/conditional.h"
+
+#include <algorithm>
+
+#include "diag/diag.h"
+#include "driver/driver.h"
+#include "driver/statement.h"
+#include "expr/expr.h"
+#include "lexer/scanner.h"
+
+ConditionalState Conditional;
+
+// A skipped region's lines are listed only with LSTOUT on and LSTCND off;
+// that holds for the line that starts skipping as well.
+static void StartSkipping(PassRecord& pass) {
+  Conditional.Assembling = false;
+  pass.ifOffDepth = pass.ifDepth;
+  Line.ListThisLine = Line.ListThisLine && pass.LSTOUT >= 1 && pass.LSTCND < 1;
+}
+
+// string ("=" | "EQ" | "NE") string, alone in the operand field. On success
+// sets skip; otherwise puts the scanner back on the first string.
+static bool CompareStrings(bool& skip) {
+  if (Scan.CurToken != String) return false;
+  const ScannerState first = Scan;
+  NextToken();
+  if (Scan.CurToken == OpEquals || Scan.CurToken == OpEq || Scan.CurToken == OpNe) {
+    bool notEqual = Scan.CurToken == OpNe;
+    NextToken();
+    if (Scan.CurToken == String) {
+      bool equal = Scan.StringLength == first.StringLength &&
+                   std::equal(first.StringText + 1, first.StringText + 1 + first.StringLength, Scan.StringText + 1);
+      NextToken();
+      if (Scan.CurToken == EndOfStatement) {
+        skip = notEqual ? equal : !equal;
+        return true;
+      }
+    }
+  }
+  Scan = first;
+  return false;
+}
+
+// IF expr | IF string op string: opens a level; a false condition (value 0,
+// or the comparison failing) skips the lines up to its ELSE or ENDIF.
+void IfDirective() {
+  PassRecord& pass = ThisPass();
+  pass.ifDepth++;
+  bool skip = false;
+  if (!CompareStrings(skip)) {
+    EvaluateExpression(NoTerminators);
+    const ResultEntry& r = TopResult();
+    if (r.Kind != Absolute) {
+      // Counts as true; the forced report also switches assembly on.
+      skip = false;
+      ReportForced(ErrNotAbsolute);
+    } else {
+      skip = r.Value == 0;
+    }
+  }
+  if (skip && Conditional.Assembling) StartSkipping(pass);
+}
+
+// ELSE: turns the innermost level's assembly around, unless an outer level
+// is skipping.
+void ElseDirective() {
+  PassRecord& pass = ThisPass();
+  if (pass.ifDepth == 0) {
+    ReportForced(ErrBadNesting);
+    return;
+  }
+  if (pass.ifOffDepth == pass.ifDepth) {
+    Conditional.Assembling = true;
+    pass.ifOffDepth = 0;
+  } else if (pass.ifOffDepth == 0) {
+    StartSkipping(pass);
+  }
+}
+
+// ENDIF: closes the innermost level; assembly resumes if it was skipping.
+void EndifDirective() {
+  PassRecord& pass = ThisPass();
+  if (pass.ifDepth == 0) {
+    ReportForced(ErrBadNesting);
+    return;
+  }
+  if (pass.ifOffDepth == pass.ifDepth) {
+    pass.ifOffDepth = 0;
+    Conditional.Assembling = true;
+  }
+  pass.ifDepth--;
+}

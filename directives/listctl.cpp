@@ -1,0 +1,106 @@
+// Listing-control and title directives: the nine counters of the pass record,
+// LSTXRF, PAGSIZ, PAGE and the four title directives.
+#include "directives/listctl.h"
+
+#include <string>
+
+#include "diag/diag.h"
+#include "directives/conditional.h"
+#include "driver/driver.h"
+#include "driver/options.h"
+#include "driver/statement.h"
+#include "encode/instructions.h"
+#include "encode/operands.h"
+#include "expr/expr.h"
+#include "lexer/scanner.h"
+#include "listing/listing.h"
+
+struct CounterEntry {
+  uint8_t operationCode;
+  int16_t PassRecord::*counter;
+  bool hidesOwnLine;  // the directive's own line is not listed
+};
+
+// directive   counter               own line hidden
+constexpr CounterEntry CounterTable[] = {
+    {OpLstcod, &PassRecord::LSTCOD, false},
+    {OpLstcnd, &PassRecord::LSTCND, false},
+    {OpLstfor, &PassRecord::LSTFOR, false},
+    {OpLocsym, &PassRecord::LOCSYM, false},
+    {OpLstexp, &PassRecord::LSTEXP, true},
+    {OpLstout, &PassRecord::LSTOUT, true},
+    {OpLstwid, &PassRecord::LSTWID, false},
+    {OpLstpag, &PassRecord::LSTPAG, false},
+    {OpLstmac, &PassRecord::LSTMAC, true},
+};
+
+constexpr int TitleLength = 133;
+constexpr int MinPageLength = 10, MaxPageLength = 150;
+
+// LSTCOD, LSTCND, LSTFOR, LOCSYM, LSTEXP, LSTOUT, LSTWID, LSTPAG, LSTMAC with
+// "+" or "-": counts the pass record's counter up or down.
+void CounterDirective(uint8_t operationCode) {
+  int16_t change = 0;
+  if (Scan.CurToken == OpPlus) change = 1;
+  else if (Scan.CurToken == OpMinus) change = -1;
+  else ReportError(PassOne, ErrSyntax);
+  NextToken();
+  if (!Conditional.Assembling) return;
+  for (const CounterEntry& entry : CounterTable) {
+    if (entry.operationCode != operationCode) continue;
+    int16_t& counter = ThisPass().*entry.counter;
+    counter = static_cast<int16_t>(counter + change);
+    if (entry.hidesOwnLine) Line.ListThisLine = false;
+  }
+}
+
+// LSTXRF: the symbol and cross-reference table is wanted.
+void LstxrfDirective() {
+  if (Conditional.Assembling) Options.CrossReference = true;
+}
+
+// PAGSIZ expr: lines per page, 10..150; also switches paging on.
+void PagsizDirective() {
+  if (!Conditional.Assembling) return;
+  ThisPass().LSTPAG++;
+  const ResultEntry& r = Expr.ResultStack[Ops.Operands[0].result];
+  if (r.Kind != Absolute) {
+    ReportError(PassTwo, ErrNotAbsolute);
+    Options.PageLength = MinPageLength;
+  } else if (r.Value < MinPageLength || r.Value > MaxPageLength) {
+    ReportError(PassTwo, ErrValueOutOfRange);
+    Options.PageLength = MinPageLength;
+  } else {
+    Options.PageLength = r.Value;
+  }
+}
+
+// Starts a new list page; the directive's line itself is not listed. The
+// header is written while the line still counts as listed, since the header
+// is only written for listed lines.
+static void NewPage() {
+  PageHeader();
+  Line.ListThisLine = false;
+}
+
+// PAGE: a new list page (pass two). Takes no operand.
+void PageDirective() {
+  if (Conditional.Assembling && Driver.CurrentPass == PassTwo) NewPage();
+}
+
+// TITL, PTITL, STITL, PSTITL 'text': the page header's title or subtitle,
+// from the next header on; PTITL and PSTITL start that page at once.
+void TitleDirective(uint8_t operationCode) {
+  if (Scan.CurToken != String) {
+    ReportError(PassOne, ErrSyntax);
+    return;
+  }
+  if (Conditional.Assembling && Driver.CurrentPass == PassTwo) {
+    std::string text(Scan.StringText + 1, Scan.StringLength);
+    text.resize(TitleLength, ' ');
+    bool isTitle = operationCode == OpTitl || operationCode == OpPtitl;
+    (isTitle ? Listing.Title : Listing.Subtitle) = text;
+    if (operationCode == OpPtitl || operationCode == OpPstitl) NewPage();
+  }
+  NextToken();
+}

@@ -1,0 +1,73 @@
+// NAME and MODULE open a module with its header record; END and ENDMOD close
+// it, optionally naming a start address.
+#include "directives/module.h"
+
+#include "diag/diag.h"
+#include "directives/conditional.h"
+#include "directives/segments.h"
+#include "driver/driver.h"
+#include "expr/expr.h"
+#include "lexer/scanner.h"
+#include "listing/listing.h"
+#include "object/object.h"
+#include "symbols/symtab.h"
+
+// The module header's value: "(" expr ")" after the name, absolute, 0..255,
+// 0 when absent or wrong. The current token is the one after the name.
+static uint8_t ModuleValue() {
+  if (Scan.CurToken != LeftParen) return 0;
+  EvaluateExpression(NoTerminators);
+  const ResultEntry& r = TopResult();
+  if (r.Kind != Absolute) {
+    ReportError(PassTwo, ErrNotAbsolute);
+    return 0;
+  }
+  if (r.Value < 0 || r.Value > 255) {
+    ReportError(PassTwo, ErrValueOutOfRange);
+    return 0;
+  }
+  return static_cast<uint8_t>(r.Value);
+}
+
+// NAME name[(value)] and MODULE name[(value)]: names the module and writes
+// its header (type 1 for NAME, 0 for MODULE); only before the header exists.
+void NameDirective(bool isModule) {
+  if (Scan.CurToken != Identifier) {
+    ReportError(PassOne, ErrSyntax);
+    return;
+  }
+  if (!Driver.HeaderPending) {
+    ReportError(Driver.CurrentPass, ErrUnmatchedModule);
+    return;
+  }
+  if (Conditional.Assembling) Driver.ModuleName = &Sym(EnterSymbol());
+  NextToken();
+  uint8_t value = ModuleValue();
+  if (Conditional.Assembling) WriteModuleHeader(isModule ? 0 : 1, value);
+}
+
+// END [start] and ENDMOD [start]: END finishes the source, ENDMOD the module
+// (only while assembling, so an ENDMOD in a skipped region is passed over).
+void EndDirective(bool isEndmod) {
+  if (Conditional.Assembling) LeaveSegment();
+  if (isEndmod) {
+    Driver.EndOfSource = false;
+    Driver.ModuleEnded = Conditional.Assembling;
+  } else {
+    Driver.EndOfSource = true;
+    // An END inside an open false condition: the condition is not closed.
+    if (!Conditional.Assembling) ReportForced(ErrBadNesting);
+  }
+  if (Scan.CurToken == EndOfStatement) return;
+
+  EvaluateExpression(NoTerminators);
+  const ResultEntry& start = TopResult();
+  if (start.Kind != Absolute && start.Kind != Relocatable) {
+    ReportError(PassTwo, ErrTypeConflict);
+  } else if (Conditional.Assembling) {
+    Driver.StartAddressGiven = true;
+    Driver.StartAddress = start;
+  }
+  // The statement cycle leaves the operand text of END and ENDMOD to us.
+  FormatAppendSpan();
+}
