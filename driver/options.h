@@ -32,3 +32,29 @@ bool OpenNamedFile(TextWriter& file, std::string_view name, std::string_view def
                    bool reportFailure, std::string& displayName, bool& isConsole);
 bool OpenNamedFile(ByteWriter& file, std::string_view name, std::string_view defaultExtension,
                    bool reportFailure, std::string& displayName);
+
+// The pieces of ObtainFiles, open to the unit tests.
+
+// The text answers are taken from: the command tail, then keyboard lines.
+struct AnswerLine {
+  std::string text;
+  size_t position = 1;         // next character, from 1; past the end it is exhausted
+  int linesRead = 0;
+  bool fromCommandLine = false; // an exhausted line is an empty answer, not a prompt
+};
+
+constexpr int SourceKind = 0, ListKind = 1, ObjectKind = 2;
+enum class NameOutcome { Opened, NoName, Failed };
+
+// One attempt at the answer for a file of the given kind, opening it.
+NameOutcome GetFileName(AnswerLine& answers, int kind);
+// Takes the options, asking again until they are valid, and sets the
+// listing controls of pass one.
+void GetOptions(AnswerLine& answers);
+// The name as opened: a full stop and the default extension appended when
+// the last path component has none.
+std::string NameAsUsed(std::string_view name, std::string_view defaultExtension);
+// CON or CON: in any letter case.
+bool IsConsoleName(std::string_view name);
+// The last path component up to its first full stop.
+std::string BaseName(std::string_view name);

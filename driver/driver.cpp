@@ -1,0 +1,126 @@
+// The program entry: banner, files, and the loop over modules and passes.
+#include "driver/driver.h"
+
+#include <cctype>
+#include <new>
+
+#include "directives/linkage.h"
+#include "directives/segments.h"
+#include "driver/options.h"
+#include "driver/statement.h"
+#include "encode/instructions.h"
+#include "listing/listing.h"
+#include "listing/symlist.h"
+#include "object/object.h"
+#include "source/input.h"
+#include "source/macro.h"
+#include "symbols/init.h"
+#include "symbols/symtab.h"
+
+DriverState Driver;
+
+namespace {
+
+constexpr std::string_view ProductLine = "    Vellumcrafts 8048/41A Assembler V1.00/MD1";
+constexpr std::string_view NoticeLine = "    Copyright (c) 2026 the mcs48asm authors";
+constexpr int SubtitleLength = 133;
+
+void WriteBanner() {
+  ConsoleWriteLine();
+  ConsoleWriteLine(ProductLine);
+  ConsoleWriteLine(NoticeLine);
+  ConsoleWriteLine();
+}
+
+std::string LowerText(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+void AssembleModule() {
+  Driver.ModuleErrors = 0;
+  Driver.ModuleName = Driver.DefaultModuleName;
+  Driver.ObjectCrc = 0;
+  AssemblePass();
+  PageHeader();
+  if (Driver.ModuleCount == 0 && !Options.ListToConsole) TitleBox();
+  AssemblePass();
+  ++Driver.ModuleCount;
+  if (Options.CrossReference && Options.ListingEnabled && Line.ListThisLine) PrintSymbolTable(Driver.ModuleEnded);
+  Listing.Subtitle.assign(SubtitleLength, ' ');
+  if (Driver.ModuleEnded) PurgeModuleSymbols();
+  Driver.TotalErrors += Driver.ModuleErrors;
+  Add32(Driver.TotalBytes, Driver.TotalBytes, Driver.Pass[1].passBytes);
+}
+
+void TotalSummary() {
+  Driver.Pass[1].passBytes = Driver.TotalBytes;
+  Driver.ModuleErrors = Driver.TotalErrors;
+  ModuleSummary(true);
+}
+
+// Closing is safe to repeat: every file closed stays closed.
+void CloseRunFiles() {
+  Object.File.Close();
+  CloseSourceFiles();
+  Listing.ListFile.Close();
+  if (Macro.ScratchOpened) Macro.Scratch.CloseAndDelete();
+}
+
+void RunAssembly(const std::string& commandTail) {
+  WriteBanner();
+  ObtainFiles(commandTail);
+  InitialiseAssembler(LowerText(Options.SourceBase));
+  Driver.RunDate = ReadClock();
+  do {
+    AssembleModule();
+  } while (!Driver.EndOfSource);
+  Object.File.WriteByte(255);  // the end of the object file
+  Object.File.Close();
+  if (Driver.ModuleCount >= 2) TotalSummary();
+}
+
+}  // namespace
+
+int RunAssembler(const std::string& commandTail) {
+  int status;
+  try {
+    RunAssembly(commandTail);
+    status = Driver.TotalErrors > 0 ? 1 : 0;
+  } catch (const FatalError&) {
+    status = 2;
+  } catch (const std::bad_alloc&) {
+    ConsoleWriteLine("Not enough memory");
+    status = 2;
+  }
+  // A file that cannot be written while closing stops the run as well; the
+  // failing file is closed by then, so the loop ends.
+  for (;;) {
+    try {
+      CloseRunFiles();
+      break;
+    } catch (const FatalError&) {
+      status = 2;
+    }
+  }
+  ConsoleFlush();
+  return status;
+}
+
+void AssemblePass() {
+  ResetSegmentsForPass();
+  Linkage.ExternalCounter = 0;
+  Driver.EndOfSource = false;
+  Driver.ModuleEnded = false;
+  Driver.CurrentPass = 1 - Driver.CurrentPass;
+  Clear32(ThisPass().passBytes);
+  Driver.StartAddressGiven = false;
+  Driver.HeaderPending = true;
+  ResetMacroPass();
+  ResetObjectPass();
+  RestoreProcessorForPass();
+  do {
+    ProcessLine();
+  } while (!Driver.EndOfSource && !Driver.ModuleEnded);
+  FinishPass();
+}

@@ -1,0 +1,342 @@
+// The answers for the source, list and object files and the options, from
+// the command tail and the keyboard, and opening files by name.
+#include "driver/options.h"
+
+#include <cctype>
+
+#include "driver/driver.h"
+#include "listing/listing.h"
+#include "object/object.h"
+#include "source/input.h"
+
+OptionsState Options;
+
+namespace {
+
+constexpr size_t MaxAnswerLength = 58;
+constexpr size_t OptionsTextLength = 58;
+constexpr int DefaultPageLength = 44;
+
+struct NameKind {
+  std::string_view prompt;
+  std::string_view extension;
+};
+constexpr NameKind NameKinds[3] = {
+    {"Source file [", "qrc"},
+    {"List file [", "lst"},
+    {"Object file [", "r03"},
+};
+constexpr std::string_view SecondSourceExtension = "s03";
+
+constexpr std::string_view OptionsHelp[7] = {
+    "Options available:",
+    "   X     Cross reference and symbol table",
+    "   P=nn  Paged list with <nn> lines/page",
+    "   E     List only errors",
+    "   F     Formatted list",
+    "   W     Wide list with file nest level",
+    "   S     Put local symbols in object",
+};
+
+char UpperAscii(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char LowerAscii(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+std::string LowerText(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = LowerAscii(c);
+  return lower;
+}
+
+bool Exhausted(const AnswerLine& answers) { return answers.position > answers.text.size(); }
+
+// The next character as typed; a blank once the line is exhausted.
+char PeekRaw(const AnswerLine& answers) { return Exhausted(answers) ? ' ' : answers.text[answers.position - 1]; }
+
+char PeekAnswer(const AnswerLine& answers) { return UpperAscii(PeekRaw(answers)); }
+
+void LoadKeyboardLine(AnswerLine& answers) {
+  std::string line;
+  if (!ConsoleReadLine(line)) {
+    ConsoleWriteLine();  // the prompt left the cursor on its line
+    FatalStop("Console input ended while waiting for an answer.");
+  }
+  answers.text = line;
+  answers.position = 1;
+  ++answers.linesRead;
+}
+
+void DiscardRest(AnswerLine& answers) {
+  answers.position = answers.text.size() + 1;
+  answers.fromCommandLine = false;
+}
+
+void SkipOneComma(AnswerLine& answers) {
+  if (PeekAnswer(answers) == ',') ++answers.position;
+}
+
+void ReportOpenFailure(const std::string& displayName) {
+  ConsoleWriteLine("Could not open \"" + displayName + "\"");
+}
+
+bool OpenSource(const std::string& name) {
+  for (std::string_view extension : {NameKinds[SourceKind].extension, SecondSourceExtension}) {
+    const bool last = extension == SecondSourceExtension;
+    std::string display;
+    if (!OpenNamedFile(Input.Handles[0], name, extension, last, display)) continue;
+    // The pass-two copy of the main source, opened under the same name.
+    const std::string used = NameAsUsed(name, extension);
+    if (!OpenNamedFile(Input.Handles[4], used, extension, true, display)) {
+      Input.Handles[0].Close();
+      return false;
+    }
+    Input.FileNames[0] = Input.FileNames[4] = Options.SourceName = display;
+    Options.SourceBase = BaseName(used);
+    return true;
+  }
+  return false;
+}
+
+bool OpenByKind(int kind, const std::string& name) {
+  switch (kind) {
+    case SourceKind:
+      return OpenSource(name);
+    case ListKind:
+      return OpenNamedFile(Listing.ListFile, name, NameKinds[ListKind].extension, true, Options.ListName,
+                           Options.ListToConsole);
+    default:
+      return OpenNamedFile(Object.File, name, NameKinds[ObjectKind].extension, true, Options.ObjectName);
+  }
+}
+
+void WritePrompt(int kind, const std::string& defaultName) {
+  std::string prompt(NameKinds[kind].prompt);
+  prompt += LowerText(defaultName);
+  prompt += '.';
+  prompt += NameKinds[kind].extension;
+  if (kind == SourceKind) {
+    prompt += "/.";
+    prompt += SecondSourceExtension;
+  }
+  prompt += "]=";
+  ConsoleWrite(prompt);
+}
+
+// Default listing controls of a pass record, before the option letters.
+void SetDefaultControls(PassRecord& pass) {
+  pass = PassRecord{};
+  pass.LSTCOD = 1;
+  pass.LSTOUT = 1;
+  pass.LSTMAC = 1;
+  pass.LSTEXP = 1;
+}
+
+// The letters accepted by GetOptions, with the page length of P=nn.
+struct OptionLetters {
+  bool E, F, P, S, W, X;
+  int pageLength;
+};
+
+bool* LetterFlag(OptionLetters& letters, char c) {
+  switch (c) {
+    case 'E': return &letters.E;
+    case 'F': return &letters.F;
+    case 'P': return &letters.P;
+    case 'S': return &letters.S;
+    case 'W': return &letters.W;
+    case 'X': return &letters.X;
+    default: return nullptr;
+  }
+}
+
+constexpr char Overflow = 0;  // stands for a character that did not fit
+
+// Takes the next character upper-cased, keeping it in OptionsText.
+char TakeOptionChar(AnswerLine& answers) {
+  const char c = PeekAnswer(answers);
+  ++answers.position;
+  if (c == ' ' || c == ',') return c;
+  if (Options.OptionsText.size() >= OptionsTextLength) return Overflow;
+  Options.OptionsText += LowerAscii(c);
+  return c;
+}
+
+bool NextIsDigit(const AnswerLine& answers) { return std::isdigit(static_cast<unsigned char>(PeekAnswer(answers))); }
+
+// One pass over the line; false when the options are invalid.
+bool ReadOptions(AnswerLine& answers, OptionLetters& letters) {
+  while (!Exhausted(answers)) {
+    const char c = TakeOptionChar(answers);
+    if (c == ' ' || c == ',') continue;
+    bool* seen = LetterFlag(letters, c);
+    if (seen == nullptr) return false;
+    // A blank in front of every letter but the first, so the text reads "x p=60 e".
+    if (Options.OptionsText.size() > 1) {
+      if (Options.OptionsText.size() >= OptionsTextLength) return false;
+      Options.OptionsText.insert(Options.OptionsText.size() - 1, 1, ' ');
+    }
+    if (*seen) return false;
+    *seen = true;
+    if (c != 'P') continue;
+    if (TakeOptionChar(answers) != '=' || !NextIsDigit(answers)) return false;
+    int number = 0;
+    while (NextIsDigit(answers)) {
+      const char digit = TakeOptionChar(answers);
+      if (digit == Overflow) return false;
+      number = number * 10 + (digit - '0');
+      if (number >= 151) return false;
+    }
+    if (number < 10) return false;
+    letters.pageLength = number;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string NameAsUsed(std::string_view name, std::string_view defaultExtension) {
+  const size_t slash = name.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  std::string used(name);
+  if (last.find('.') == std::string_view::npos) {
+    used += '.';
+    used += defaultExtension;
+  }
+  return used;
+}
+
+bool IsConsoleName(std::string_view name) {
+  const std::string upper = [&] {
+    std::string text(name);
+    for (char& c : text) c = UpperAscii(c);
+    return text;
+  }();
+  return upper == "CON" || upper == "CON:";
+}
+
+std::string BaseName(std::string_view name) {
+  const size_t slash = name.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  return std::string(last.substr(0, last.find('.')));
+}
+
+// The console cannot serve as a source: it would have to be read twice.
+bool OpenNamedFile(TextReader& file, std::string_view name, std::string_view defaultExtension, bool reportFailure,
+                   std::string& displayName) {
+  const bool console = IsConsoleName(name);
+  displayName = LowerText(console ? std::string(name) : NameAsUsed(name, defaultExtension));
+  if (!console && file.Open(NameAsUsed(name, defaultExtension))) return true;
+  file.Close();
+  if (reportFailure) ReportOpenFailure(displayName);
+  return false;
+}
+
+bool OpenNamedFile(TextWriter& file, std::string_view name, std::string_view defaultExtension, bool reportFailure,
+                   std::string& displayName, bool& isConsole) {
+  isConsole = IsConsoleName(name);
+  if (isConsole) {
+    displayName = LowerText(name);
+    file.OpenConsole();
+    return true;
+  }
+  const std::string used = NameAsUsed(name, defaultExtension);
+  displayName = LowerText(used);
+  if (file.Open(used)) return true;
+  file.Close();
+  if (reportFailure) ReportOpenFailure(displayName);
+  return false;
+}
+
+// The object file is binary: the console is refused as its name.
+bool OpenNamedFile(ByteWriter& file, std::string_view name, std::string_view defaultExtension, bool reportFailure,
+                   std::string& displayName) {
+  const bool console = IsConsoleName(name);
+  displayName = LowerText(console ? std::string(name) : NameAsUsed(name, defaultExtension));
+  if (!console && file.Open(NameAsUsed(name, defaultExtension))) return true;
+  file.Close();
+  if (reportFailure) ReportOpenFailure(displayName);
+  return false;
+}
+
+NameOutcome GetFileName(AnswerLine& answers, int kind) {
+  const std::string defaultName = kind == ObjectKind ? Options.SourceBase : std::string();
+  SkipOneComma(answers);
+  if (!answers.fromCommandLine && Exhausted(answers)) {
+    WritePrompt(kind, defaultName);
+    LoadKeyboardLine(answers);
+  }
+  while (!Exhausted(answers) && PeekAnswer(answers) == ' ') ++answers.position;
+  std::string name;
+  size_t count = 0;
+  for (; !Exhausted(answers) && PeekAnswer(answers) != ' ' && PeekAnswer(answers) != ','; ++answers.position) {
+    if (++count <= MaxAnswerLength) name += PeekRaw(answers);
+  }
+  if (count > MaxAnswerLength) {
+    ConsoleWriteLine("Too long parameter");
+    return NameOutcome::Failed;
+  }
+  if (name.empty()) name = defaultName;
+  if (name.empty()) return NameOutcome::NoName;
+  if (OpenByKind(kind, name)) return NameOutcome::Opened;
+  DiscardRest(answers);
+  return NameOutcome::Failed;
+}
+
+void GetOptions(AnswerLine& answers) {
+  OptionLetters letters{};
+  for (;;) {
+    Options.OptionsText.clear();
+    letters = OptionLetters{};
+    SkipOneComma(answers);
+    if (!answers.fromCommandLine && Exhausted(answers)) {
+      ConsoleWrite("Options=");
+      LoadKeyboardLine(answers);
+    }
+    if (ReadOptions(answers, letters)) break;
+    for (std::string_view line : OptionsHelp) ConsoleWriteLine(line);
+    DiscardRest(answers);
+  }
+  Options.OptionsText.resize(OptionsTextLength, ' ');
+  Options.PageLength = DefaultPageLength;
+  Options.CrossReference = false;
+  PassRecord& pass = Driver.Pass[0];
+  SetDefaultControls(pass);
+  if (letters.E) Options.ListingEnabled = false;
+  if (letters.F) pass.LSTFOR = 1;
+  if (letters.P) {
+    Options.PageLength = letters.pageLength;
+    pass.LSTPAG = 1;
+  }
+  if (letters.S) pass.LOCSYM = 1;
+  if (letters.W) pass.LSTWID = 1;
+  if (letters.X) Options.CrossReference = true;
+}
+
+void ObtainFiles(const std::string& commandTail) {
+  Options = OptionsState{};
+  AnswerLine answers;
+  answers.text = commandTail;
+  answers.linesRead = 1;
+  answers.fromCommandLine = true;
+
+  NameOutcome outcome = GetFileName(answers, SourceKind);
+  answers.fromCommandLine = false;
+  while (outcome != NameOutcome::Opened) outcome = GetFileName(answers, SourceKind);
+
+  // Answers after a source name from the command tail come from it alone.
+  answers.fromCommandLine = answers.linesRead == 1;
+
+  while ((outcome = GetFileName(answers, ListKind)) == NameOutcome::Failed) {
+  }
+  Options.ListingEnabled = outcome == NameOutcome::Opened;
+  if (!Options.ListingEnabled) {
+    Listing.ListFile.OpenConsole();
+    Options.ListToConsole = true;
+    Options.ListName = "con";
+  }
+
+  while (GetFileName(answers, ObjectKind) != NameOutcome::Opened) {
+  }
+
+  GetOptions(answers);
+  Driver.Pass[1] = Driver.Pass[0];
+}

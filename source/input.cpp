@@ -1,0 +1,136 @@
+// Source lines: the main file, included files and macro bodies, with tab
+// expansion, the line-length limit and the line counters.
+#include "source/input.h"
+
+#include "diag/diag.h"
+#include "directives/conditional.h"
+#include "driver/driver.h"
+#include "driver/options.h"
+#include "lexer/scanner.h"
+#include "listing/listing.h"
+#include "source/macro.h"
+
+InputState Input;
+
+namespace {
+
+constexpr int MaxNestLevel = 3;
+constexpr int MaxIncludeName = 58;
+constexpr int TabWidth = 8;
+
+int CurrentHandle() { return Driver.CurrentPass * 4 + ThisPass().nestLevel; }
+
+void LineTooLong() { ReportError(PassOne, ErrTooLongLine); }
+
+// Opens the file named on the include line in the current handle; false
+// when the name is empty or the file cannot be opened.
+bool OpenIncludeFile() {
+  std::string name;
+  for (int i = 2; i <= Scan.LineLength + 1 && static_cast<unsigned char>(Scan.LineBuffer[i]) > 32; ++i) {
+    if (static_cast<int>(name.size()) < MaxIncludeName) name += Scan.LineBuffer[i];
+  }
+  if (name.empty()) return false;
+  const int handle = CurrentHandle();
+  std::string& display = Input.FileNames[handle];
+  return OpenNamedFile(Input.Handles[handle], name, "qrc", false, display) ||
+         OpenNamedFile(Input.Handles[handle], name, "s03", true, display);
+}
+
+// The include line just read; false when the source must end here.
+bool IncludeFile() {
+  PassRecord& pass = ThisPass();
+  if (pass.nestLevel >= MaxNestLevel) {
+    ReportError(Driver.CurrentPass, ErrTooDeep);
+    return false;
+  }
+  pass.savedFileLine[pass.nestLevel] = pass.fileLineNumber;
+  ++pass.nestLevel;
+  if (!OpenIncludeFile()) {
+    --pass.nestLevel;
+    ReportError(Driver.CurrentPass, ErrNoSuchFile);
+    return false;
+  }
+  pass.fileLineNumber = 0;
+  Input.NestedFileUsed = true;
+  return true;
+}
+
+// One line from the files; false when none was delivered this time.
+bool ReadFromFiles() {
+  PassRecord& pass = ThisPass();
+  TextReader& file = Input.Handles[CurrentHandle()];
+  if (!file.AtEndOfFile()) {
+    ++pass.fileLineNumber;
+    ++pass.lineNumber;
+    ReadFileLine(CurrentHandle());
+    return true;
+  }
+  if (pass.nestLevel == 0) {
+    Conditional.Assembling = true;
+    Driver.EndOfSource = true;
+    ReportError(PassOne, ErrMissingEnd);
+    return false;
+  }
+  file.Close();
+  --pass.nestLevel;
+  pass.fileLineNumber = pass.savedFileLine[pass.nestLevel];
+  return false;
+}
+
+}  // namespace
+
+void ReadFileLine(int handle) {
+  TextReader& file = Input.Handles[handle];
+  char* line = Scan.LineBuffer;
+  int count = 0;
+  while (!file.AtEndOfLine()) {
+    const char c = file.ReadChar();
+    if (count >= MaxLineLength) {
+      // Characters past the limit are read and dropped.
+      line[count] = EndOfLineMarker;
+      LineTooLong();
+    } else if (c == '\t') {
+      for (int blanks = TabWidth - count % TabWidth; blanks > 0; --blanks) {
+        if (count == MaxLineLength) {
+          line[++count] = EndOfLineMarker;
+          LineTooLong();
+          break;
+        }
+        line[++count] = ' ';
+      }
+    } else {
+      line[++count] = c;
+    }
+  }
+  if (!file.AtEndOfFile()) file.SkipLineEnd();
+  Scan.LineLength = static_cast<int16_t>(count);
+  line[count + 1] = EndOfLineMarker;
+}
+
+void ReadSourceLine() {
+  for (;;) {
+    bool lineObtained = false;
+    if (Macro.ExpandingMacro && NextBodyLine()) lineObtained = true;
+    if (!Macro.ExpandingMacro) {
+      lineObtained = ReadFromFiles();
+      if (Driver.EndOfSource) return;
+    }
+    Scan.ScanPos = 1;
+    if (lineObtained && Scan.LineBuffer[1] == '$') {
+      lineObtained = false;
+      ListIncludeLine();
+      if (Conditional.Assembling && !IncludeFile()) {
+        Driver.EndOfSource = true;
+        return;
+      }
+    }
+    if (lineObtained) break;
+  }
+  if (Macro.DefiningMacro && Driver.CurrentPass == 0) StoreBodyLine();
+}
+
+const std::string& CurrentFileName() { return Input.FileNames[CurrentHandle()]; }
+
+void CloseSourceFiles() {
+  for (TextReader& handle : Input.Handles) handle.Close();
+}
