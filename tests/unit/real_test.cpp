@@ -7,6 +7,7 @@
 
 #include "directives/conditional.h"
 #include "driver/driver.h"
+#include "driver/options.h"
 #include "driver/statement.h"
 #include "lexer/real.h"
 #include "lexer/scanner.h"
@@ -24,6 +25,19 @@ void StartLine(const std::string& text) {
   Driver.ModuleErrors = 0;
   Conditional.Assembling = true;
   Line.ErrorReported = false;
+  Options.ListToConsole = false;  // reports also reach the console
+}
+
+// Runs NextToken once; returns the message of the report it printed (the
+// text after "Error in N: "), or "" when none was printed.
+std::string NextTokenReport() {
+  testing::internal::CaptureStdout();
+  NextToken();
+  const std::string out = testing::internal::GetCapturedStdout();
+  const size_t at = out.find("Error in ");
+  if (at == std::string::npos) return {};
+  const size_t colon = out.find(": ", at);
+  return out.substr(colon + 2, out.find('\n', colon) - colon - 2);
 }
 
 SoftReal Real(uint32_t mantissa, int16_t exponent) {
@@ -38,34 +52,38 @@ void ExpectReal(const SoftReal& r, uint32_t mantissa, int16_t exponent) {
 struct LiteralCase {
   const char* text;  // behind the double quote
   uint32_t bits;
-  int errors;
+  const char* report;
   const char* rest = "";  // what follows the literal, before a comma
 };
 
 TEST(RealLiterals, BitPatterns) {
+  constexpr const char* Range = "Value out of range";
+  constexpr const char* Syntax = "Syntax error";
   const LiteralCase cases[] = {
-      {"1.0", 0x3F800000, 0},        {"1", 0x3F800000, 0},         {"1.", 0x3F800000, 0},
-      {"+1", 0x3F800000, 0},         {"-2", 0xC0000000, 0},        {"0.5", 0x3F000000, 0},
-      {".5", 0x3F000000, 0},         {"-0.5", 0xBF000000, 0},      {"10", 0x41200000, 0},
-      {"1.5E3", 0x44BB8000, 0},      {"15e2", 0x44BB8000, 0},      {"1.e2", 0x42C80000, 0},
-      {"15000E-1", 0x44BB8000, 0},   {"1.5E+3", 0x44BB8000, 0},    {"0", 0, 0},
-      {"0.000", 0, 0},               {"-0", 0, 0},                 {"0E-50", 0, 0},
-      {"0.1", 0x3DCCCCCC, 0},        {"0.3", 0x3E999999, 0},       {"3.14159", 0x40490FCF, 0},
-      {"123456789", 0x4CEB79A2, 0},  {"1.17549435E-38", 0x00800000, 0},
-      {"3.4E38", 0x7F7FC99E, 0},     {"5E38", 0x7FBC143F, 0},
-      {"1E-38", 0, 1},               {"1E39", 0, 1},               {"1E50", 0, 1},
-      {"1E101", 0, 1},               {"", 0, 1},                   {"", 0, 1, "X"},
-      {".", 0, 1},                   {"-", 0, 1},                  {"1E", 0x3F800000, 1},
-      {"2E-", 0x40000000, 1},
+      {"1.0", 0x3F800000, ""},        {"1", 0x3F800000, ""},         {"1.", 0x3F800000, ""},
+      {"+1", 0x3F800000, ""},         {"-2", 0xC0000000, ""},        {"0.5", 0x3F000000, ""},
+      {".5", 0x3F000000, ""},         {"-0.5", 0xBF000000, ""},      {"10", 0x41200000, ""},
+      {"1.5E3", 0x44BB8000, ""},      {"15e2", 0x44BB8000, ""},      {"1.e2", 0x42C80000, ""},
+      {"15000E-1", 0x44BB8000, ""},   {"1.5E+3", 0x44BB8000, ""},    {"0", 0, ""},
+      {"0.000", 0, ""},               {"-0", 0, ""},                 {"0E-50", 0, ""},
+      {"0.1", 0x3DCCCCCC, ""},        {"0.3", 0x3E999999, ""},       {"3.14159", 0x40490FCF, ""},
+      {"123456789", 0x4CEB79A2, ""},  {"1.17549435E-38", 0x00800000, ""},
+      {"3.4E38", 0x7F7FC99E, ""},     {"5E38", 0x7FBC143F, ""},
+      {"1E-38", 0, Range},            {"1E39", 0, Range},            {"1E50", 0, Range},
+      {"1E101", 0, Range},            {"-1E39", 0, Range},           {"0E100", 0, ""},
+      {"0E101", 0, Range},  // only the exponent's own check sees this one
+      {"", 0, Syntax},                {"", 0, Syntax, "X"},          {".", 0, Syntax},
+      {"-", 0, Syntax},               {"1E", 0x3F800000, Syntax},    {"2E-", 0x40000000, Syntax},
   };
   for (const LiteralCase& c : cases) {
     const std::string literal = std::string("\"") + c.text;
     StartLine(literal + c.rest + ",");
     SCOPED_TRACE(literal);
-    NextToken();
+    Scan.TokenValue = 12345;
+    EXPECT_EQ(NextTokenReport(), c.report);
     EXPECT_EQ(Scan.CurToken, Number);
     EXPECT_EQ(static_cast<uint32_t>(Scan.TokenValue), c.bits);
-    EXPECT_EQ(Driver.ModuleErrors, c.errors);
+    EXPECT_EQ(Driver.ModuleErrors, *c.report ? 1 : 0);
     EXPECT_EQ(std::string(Scan.TokenText + 1, Scan.TokenLength), literal);
     NextToken();
     if (*c.rest != '\0') {
@@ -81,7 +99,7 @@ TEST(RealLiterals, ExponentErrorWhileReadingTheDigits) {
   // stands under the double quote.
   StartLine("DD \"1E101");
   NextToken();
-  NextToken();
+  EXPECT_EQ(NextTokenReport(), "Value out of range");
   EXPECT_EQ(Driver.ModuleErrors, 1);
   EXPECT_EQ(Scan.TokenValue, 0);
   EXPECT_EQ(Scan.ScanPos - Scan.TokenLength, 4);

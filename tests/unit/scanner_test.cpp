@@ -9,6 +9,7 @@
 
 #include "directives/conditional.h"
 #include "driver/driver.h"
+#include "driver/options.h"
 #include "driver/statement.h"
 #include "lexer/scanner.h"
 
@@ -26,6 +27,25 @@ void StartLine(std::string_view text) {
   Driver.ModuleErrors = 0;
   Conditional.Assembling = true;
   Line.ErrorReported = false;
+  Options.ListToConsole = false;  // reports also reach the console
+}
+
+// Runs NextToken once; returns the messages of the reports it printed,
+// each the text after "Error in N: ", separated by "|".
+std::string NextTokenReports() {
+  testing::internal::CaptureStdout();
+  NextToken();
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::string messages;
+  size_t at = 0;
+  while ((at = out.find("Error in ", at)) != std::string::npos) {
+    const size_t colon = out.find(": ", at);
+    const size_t end = out.find('\n', colon);
+    if (!messages.empty()) messages += '|';
+    messages += out.substr(colon + 2, end - colon - 2);
+    at = end;
+  }
+  return messages;
 }
 
 std::string TokenString() { return std::string(Scan.TokenText + 1, Scan.TokenLength); }
@@ -47,27 +67,29 @@ std::vector<int> Kinds(std::string_view text) {
 struct NumberCase {
   const char* text;
   Value32 value;
-  int errors;
+  const char* report;
 };
 
 TEST(ScannerNumbers, RadixSuffixesDigitsAndWrapAround) {
   const NumberCase cases[] = {
-      {"0BH", 11, 0},         {"101B", 5, 0},         {"1010B", 10, 0},
-      {"12D", 12, 0},         {"17Q", 15, 0},         {"17O", 15, 0},
-      {"17q", 15, 0},         {"0FFH", 255, 0},       {"0ffh", 255, 0},
-      {"99D", 99, 0},         {"99", 99, 0},          {"0", 0, 0},
-      {"7FFFFFFFH", 2147483647, 0},                   {"0FFFFFFFFH", -1, 0},
-      {"19B", 0, 1},          {"0AB", 0, 1},          {"8Q", 0, 1},
-      {"1A", 0, 1},           {"1H2", 0, 1},
-      {"4294967296", 0, 0},   {"4294967295", -1, 0},  {"4294967306", 10, 0},
+      {"0BH", 11, ""},        {"101B", 5, ""},        {"1010B", 10, ""},
+      {"12D", 12, ""},        {"17Q", 15, ""},        {"17O", 15, ""},
+      {"17q", 15, ""},        {"0FFH", 255, ""},      {"0ffh", 255, ""},
+      {"99D", 99, ""},        {"99", 99, ""},         {"0", 0, ""},
+      {"7FFFFFFFH", 2147483647, ""},                  {"0FFFFFFFFH", -1, ""},
+      {"19B", 0, "Invalid digit"},                    {"0AB", 0, "Invalid digit"},
+      {"8Q", 0, "Invalid digit"},                     {"1A", 0, "Invalid digit"},
+      {"1H2", 0, "Invalid digit"},
+      {"4294967296", 0, ""},  {"4294967295", -1, ""}, {"4294967306", 10, ""},
   };
   for (const NumberCase& c : cases) {
     StartLine(c.text);
-    NextToken();
+    Scan.TokenValue = 12345;
     SCOPED_TRACE(c.text);
+    EXPECT_EQ(NextTokenReports(), c.report);
     EXPECT_EQ(Scan.CurToken, Number);
     EXPECT_EQ(Scan.TokenValue, c.value);
-    EXPECT_EQ(Driver.ModuleErrors, c.errors);
+    EXPECT_EQ(Driver.ModuleErrors, *c.report ? 1 : 0);
   }
 }
 
@@ -128,8 +150,8 @@ TEST(ScannerStrings, UnterminatedOrControlCharacterEndsTheStatement) {
   for (const char* text : {"  'abc", "'ab\tc'", "'it''s"}) {
     StartLine(text);
     Scan.StringLength = 77;
-    NextToken();
     SCOPED_TRACE(text);
+    EXPECT_EQ(NextTokenReports(), "Invalid character");
     EXPECT_EQ(Scan.CurToken, EndOfStatement);
     EXPECT_EQ(Driver.ModuleErrors, 1);
     EXPECT_EQ(Scan.StringLength, 77);  // no String token was made
@@ -223,11 +245,10 @@ TEST(ScannerNames, ReservedWordsInAnyCaseNamesKeepTheirCase) {
 
 TEST(ScannerNames, PercentNames) {
   StartLine("%par1 %");
-  NextToken();
+  EXPECT_EQ(NextTokenReports(), "");
   EXPECT_EQ(Scan.CurToken, PercentName);
   EXPECT_EQ(TokenString(), "%par1");
-  EXPECT_EQ(Driver.ModuleErrors, 0);
-  NextToken();
+  EXPECT_EQ(NextTokenReports(), "Invalid label");
   EXPECT_EQ(Scan.CurToken, PercentName);
   EXPECT_EQ(Driver.ModuleErrors, 1);
 }
@@ -235,8 +256,8 @@ TEST(ScannerNames, PercentNames) {
 TEST(ScannerInvalid, CharacterEndsTheStatementAndIsConsumed) {
   for (const char* text : {"!x", "~x", "\x80x", "\xFFx", "\\x", "|x"}) {
     StartLine(text);
-    NextToken();
     SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(text[0])));
+    EXPECT_EQ(NextTokenReports(), "Invalid character");
     EXPECT_EQ(Scan.CurToken, EndOfStatement);
     EXPECT_EQ(Driver.ModuleErrors, 1);
     EXPECT_EQ(Scan.TokenLength, 1);
@@ -248,12 +269,13 @@ TEST(ScannerInvalid, CharacterEndsTheStatementAndIsConsumed) {
 TEST(ScannerInvalid, ErrorsOnlyInPassOneAndWhileAssembling) {
   StartLine("!");
   Driver.CurrentPass = 1;
-  NextToken();
+  EXPECT_EQ(NextTokenReports(), "");
   EXPECT_EQ(Scan.CurToken, EndOfStatement);
   EXPECT_EQ(Driver.ModuleErrors, 0);
+  Driver.CurrentPass = 0;
   StartLine("19B");
   Conditional.Assembling = false;
-  NextToken();
+  EXPECT_EQ(NextTokenReports(), "");
   EXPECT_EQ(Driver.ModuleErrors, 0);
   Conditional.Assembling = true;
 }
