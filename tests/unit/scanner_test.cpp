@@ -180,7 +180,7 @@ TEST(ScannerOperators, SingleAndDoubleCharacters) {
       {"# $ & ( ) * + , - / : = @",
        {Hash, Dollar, OpAnd, LeftParen, RightParen, OpMul, OpPlus, Comma, OpMinus, OpDiv,
         Colon, OpEquals, At, EndOfStatement}},
-      {"a<<b", {Identifier, OpUlt, Identifier, EndOfStatement}},
+      {"x<<y", {Identifier, OpUlt, Identifier, EndOfStatement}},
       {"x ; 'it ! \x80", {Identifier, EndOfStatement}},
   };
   for (const Case& c : cases) {
