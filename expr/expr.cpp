@@ -29,27 +29,27 @@ constexpr int16_t PrecedenceTable[47] = {
     1, 1, 1, 1,                 // OpUnaryPlus OpDate OpUnaryMinus OpNot
 };
 
-// Token classes of the transition table; the other classes are the kinds
-// Comma, RightParen, LeftParen and EndOfStatement themselves.
-constexpr uint8_t ClassStart = EndOfStatement;  // before the first token
+// A token's class is ClassOperand, ClassUnary or ClassBinary, or else its
+// own kind; before the first token the previous class is that of the end.
+constexpr uint8_t ClassStart = EndOfStatement;
 
-constexpr bool Y = true, n = false;
+constexpr bool Y = true, N = false;
 
 // Which current class may follow which previous class.
 // Columns:                         operand prefix binary  )    (    end
 constexpr bool TransitionTable[12][6] = {
-    /*  0 */                        {n,      n,     n,     n,   n,   n},
-    /*  1 */                        {n,      n,     n,     n,   n,   n},
-    /*  2 */                        {n,      n,     n,     n,   n,   n},
-    /*  3 */                        {n,      n,     n,     n,   n,   n},
-    /*  4 operand */                {n,      n,     Y,     Y,   n,   Y},
-    /*  5 prefix */                 {Y,      n,     n,     n,   Y,   n},
-    /*  6 binary */                 {Y,      Y,     n,     n,   Y,   n},
-    /*  7 , */                      {n,      n,     n,     n,   n,   n},
-    /*  8 ) */                      {n,      n,     Y,     Y,   n,   Y},
-    /*  9 ( */                      {Y,      Y,     n,     n,   Y,   n},
-    /* 10 */                        {n,      n,     n,     n,   n,   n},
-    /* 11 start */                  {Y,      Y,     n,     n,   Y,   n},
+    /*  0 */                        {N,      N,     N,     N,   N,   N},
+    /*  1 */                        {N,      N,     N,     N,   N,   N},
+    /*  2 */                        {N,      N,     N,     N,   N,   N},
+    /*  3 */                        {N,      N,     N,     N,   N,   N},
+    /*  4 operand */                {N,      N,     Y,     Y,   N,   Y},
+    /*  5 prefix */                 {Y,      N,     N,     N,   Y,   N},
+    /*  6 binary */                 {Y,      Y,     N,     N,   Y,   N},
+    /*  7 , */                      {N,      N,     N,     N,   N,   N},
+    /*  8 ) */                      {N,      N,     Y,     Y,   N,   Y},
+    /*  9 ( */                      {Y,      Y,     N,     N,   Y,   N},
+    /* 10 */                        {N,      N,     N,     N,   N,   N},
+    /* 11 start */                  {Y,      Y,     N,     N,   Y,   N},
 };
 
 // The column of each class in the TransitionTable, -1 for a class that no
