@@ -19,6 +19,24 @@ struct ObjectState {
 };
 extern ObjectState Object;
 
+// Record tags of the object file; relocated byte and word tags add 4 for
+// a negative value, range records add the selector.
+enum ObjectRecordTag : uint8_t {
+  TagModuleByModule = 0, TagModuleByName = 1,
+  TagSegmentRseg = 2, TagSegmentStack = 3, TagSegmentCommon = 4,
+  TagExternal = 5, TagPublicAbsolute = 6, TagPublicRelocatable = 7,
+  TagLocalAbsolute = 8, TagLocalRelocatable = 9,
+  TagByteRange = 10, TagWordRange = 16,
+  TagRelocatedByte = 22,        // 22..25 relocatable, external, segment begin, segment end
+  TagPartRelocatable = 30, TagPartExternal = 31,
+  TagRelocatedWord = 32,        // 32..35 as 22..25
+  TagRelocatedLong = 50,        // 50..53 as 22..25
+  TagAbsoluteByte = 54, TagAbsoluteWord = 55, TagAbsoluteLong = 56, TagByteString = 57,
+  TagLocationAbsolute = 58, TagLocationRelocatable = 59, TagModuleErrors = 60,
+  TagEndAbsolute = 61, TagEndRelocatable = 62, TagEndNoStart = 63,
+  TagEndOfFile = 255,
+};
+
 // Field formats of EmitField.
 constexpr int FieldByte = 0, FieldWord = 1, FieldLong = 2;
 

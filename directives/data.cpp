@@ -1,0 +1,53 @@
+// DB, DW and DD: lists of byte, word and long-word items.
+#include "directives/data.h"
+
+#include "directives/conditional.h"
+#include "encode/instructions.h"
+#include "expr/expr.h"
+#include "lexer/scanner.h"
+#include "object/object.h"
+
+namespace {
+
+// A DB string item: the byte-string record, then its characters as code.
+void EmitStringItem() {
+  if (!Conditional.Assembling) return;
+  WriteObjectByte(TagByteString);
+  WriteObjectByte(Scan.StringLength);
+  for (int16_t i = 1; i <= Scan.StringLength; i++) EmitCodeByte(static_cast<uint8_t>(Scan.StringText[i]));
+}
+
+// A DB string is an item of its own only when the item ends with it;
+// otherwise it is re-read as the first operand of an expression.
+// Leaves the string re-read as the current token and returns false then.
+bool TakeStringItem() {
+  int16_t start = Scan.ScanPos - Scan.TokenLength;
+  NextToken();
+  if (Scan.CurToken == Comma || Scan.CurToken == EndOfStatement) {
+    EmitStringItem();
+    return true;
+  }
+  SetScanPosition(start);
+  NextToken();
+  return false;
+}
+
+}  // namespace
+
+// item-list = item { separator item }; item = string (DB only) | expression
+void DataDirective(uint8_t operationCode) {
+  int format = operationCode == OpDb ? FieldByte : operationCode == OpDw ? FieldWord : FieldLong;
+  // Each item's result is dropped once emitted, so a long list cannot
+  // overflow the result stack.
+  int16_t baseDepth = Expr.ResultDepth;
+  bool first = true;
+  do {
+    if (!first) NextToken();  // the separator that ended the previous item
+    first = false;
+    if (operationCode == OpDb && Scan.CurToken == String && TakeStringItem()) continue;
+    Expr.ResultDepth = baseDepth;
+    EvaluateExpression(NoTerminators);
+    EmitResultField(format, Expr.ResultDepth, 1);
+  } while (Scan.CurToken != EndOfStatement);
+  Expr.ResultDepth = baseDepth;
+}
