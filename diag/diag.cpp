@@ -57,7 +57,8 @@ constexpr std::string_view NestingLimitText = "3";
 // The value some messages carry after their text.
 static std::string AppendedValue(int code) {
   switch (code) {
-    case ErrUndefinedLabel: return std::string(Scan.TokenText + 1, std::max<int>(Scan.TokenLength, 0));
+    case ErrUndefinedLabel:
+      return std::string(Scan.TokenText + 1, std::clamp<int>(Scan.TokenLength, 0, int(sizeof Scan.TokenText) - 1));
     case ErrMacroStack: return std::to_string(Macro.MacroStackPointer);
     case ErrTooDeep: return std::string(NestingLimitText);
     default: return {};

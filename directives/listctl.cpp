@@ -76,16 +76,16 @@ void PagsizDirective() {
 }
 
 // Starts a new list page; the directive's line itself is not listed. The
-// header is written while the line still counts as listed, since the header
-// is only written for listed lines.
-static void NewPage() {
-  PageHeader();
+// header is written while the line still counts as listed, since headers are
+// only written for listed lines.
+static void StartPage() {
+  NewPage();
   Line.ListThisLine = false;
 }
 
 // PAGE: a new list page (pass two). Takes no operand.
 void PageDirective() {
-  if (Conditional.Assembling && Driver.CurrentPass == PassTwo) NewPage();
+  if (Conditional.Assembling && Driver.CurrentPass == PassTwo) StartPage();
 }
 
 // TITL, PTITL, STITL, PSTITL 'text': the page header's title or subtitle,
@@ -100,7 +100,7 @@ void TitleDirective(uint8_t operationCode) {
     text.resize(TitleLength, ' ');
     bool isTitle = operationCode == OpTitl || operationCode == OpPtitl;
     (isTitle ? Listing.Title : Listing.Subtitle) = text;
-    if (operationCode == OpPtitl || operationCode == OpPstitl) NewPage();
+    if (operationCode == OpPtitl || operationCode == OpPstitl) StartPage();
   }
   NextToken();
 }
