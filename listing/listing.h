@@ -16,6 +16,7 @@ struct ListingState {
   std::string Subtitle;  // 133 characters
   std::string Formatted; // the formatted source line
   bool FormatClosed;     // the formatted line has reached the end of the line
+  std::string LineText;  // reusable buffer for one output line
 };
 extern ListingState Listing;
 
@@ -26,6 +27,8 @@ void PageHeader();
 void TitleBox();
 void ModuleSummary(bool total);
 
+// The statement cycle appends the current token with FormatAppendToken and
+// then the rest of the line, which starts after that token (at ScanPos).
 void FormatAppendToken();
 void FormatAppendSpan();
 void FormatAppendRest();
@@ -44,3 +47,7 @@ void PrintDecimal8(Value32 v);
 // Writes text to the list file.
 void ListWrite(std::string_view text);
 void ResetListing(int pageLength);
+// PAGE, PTITL and PSTITL: a new page, unless the page holds only its header.
+void NewPage();
+// Columns between column 21 and the left edge of the module name's box.
+int SummaryBoxOffset(int nameLength, bool formatted, bool wide);

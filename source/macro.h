@@ -14,7 +14,27 @@ inline ScratchPosition UnpackPosition(Value32 v) {
   return {static_cast<uint16_t>(uint32_t(v) >> 16), static_cast<uint16_t>(v & 0xFFFF)};
 }
 
-struct MacroFrame;
+// Where a parameter's text lies in ParameterText.
+struct MacroParameter {
+  uint16_t start;
+  uint16_t length;
+};
+
+// One active call; the base frame stands for no call.
+struct MacroFrame {
+  int macro;                       // symbol slot (base frame: 0)
+  ScratchPosition returnPosition;  // ReadPosition at the call
+  bool wasExpanding;               // ExpandingMacro at the call
+  uint16_t paramCount;             // 0..10
+  MacroParameter param[11];        // param[k + 1] is parameter k; param[0] marks the frame's first position
+  MacroFrame* next;
+  MacroFrame* previous;
+};
+
+constexpr int ParameterPageSize = 1024;
+constexpr int ParameterPages = 33;
+// Frames held at once; a deeper nesting of calls stops the run.
+constexpr int MaxMacroFrames = 10000;
 
 struct MacroState {
   ScratchFile Scratch;
@@ -31,6 +51,7 @@ struct MacroState {
   MacroFrame* BaseFrame;
   MacroFrame* CurrentFrame;
   char* ParameterText[33];     // pages of 1024 characters
+  int FrameCount;              // frames allocated, the base frame included
 };
 extern MacroState Macro;
 
@@ -42,6 +63,10 @@ void MacroCall();
 // expansion (false).
 bool NextBodyLine();
 void ExpandEscapes();
+// Makes the frame of a new call of macro after CurrentFrame and enters it.
+MacroFrame* PushFrame(int macro);
+// Appends a parameter's text to CurrentFrame (dropped beyond ten).
+void AddParameter(const char* text, int length);
 // Per-pass reset of the definition and expansion state.
 void ResetMacroPass();
 // Start of a run: releases frames and pages, closes the scratch file.

@@ -1,0 +1,391 @@
+// The list file: one line per listed source line with its address and code
+// bytes, continuation lines, the formatted source text, paging with headers,
+// the title box of the first module and the module and total summaries.
+#include "listing/listing.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "directives/conditional.h"
+#include "driver/driver.h"
+#include "driver/options.h"
+#include "driver/statement.h"
+#include "lexer/scanner.h"
+#include "object/object.h"
+#include "source/macro.h"
+#include "symbols/symtab.h"
+
+ListingState Listing;
+
+namespace {
+
+constexpr int TabStops[3] = {10, 18, 32};  // the formatted line's field columns
+constexpr size_t FormattedLimit = 133;
+constexpr size_t TitleLength = 133;
+constexpr int BoxWidth = 80;
+
+constexpr std::string_view MonthNames[12] = {
+    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec",
+};
+constexpr std::string_view ProductLine = "    Vellumcrafts 8048/41A Assembler V1.00/MD1";
+constexpr std::string_view MakerNotice = "Copyright (c) 2026 the mcs48asm authors";
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+bool On(int16_t counter) { return counter >= 1; }
+
+void AppendSpaces(std::string& out, int count) {
+  if (count > 0) out.append(static_cast<size_t>(count), ' ');
+}
+
+void AppendHexByte(std::string& out, uint8_t b) {
+  out += HexDigits[b >> 4];
+  out += HexDigits[b & 15];
+}
+
+void AppendHex16(std::string& out, Value32 v) {
+  uint16_t w = LowWord(v);
+  AppendHexByte(out, HighByte(w));
+  AppendHexByte(out, LowByte(w));
+}
+
+// Decimal digits of v, most significant first, with a minus sign if negative.
+void AppendDecimal(std::string& out, int64_t v) {
+  char digits[24];
+  int count = 0;
+  uint64_t magnitude = v < 0 ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (v < 0) out += '-';
+  while (count > 0) out += digits[--count];
+}
+
+// v in decimal, right-aligned in width columns (wider numbers are kept whole).
+void AppendRight(std::string& out, int64_t v, int width) {
+  size_t start = out.size();
+  AppendDecimal(out, v);
+  int used = static_cast<int>(out.size() - start);
+  if (used < width) out.insert(start, static_cast<size_t>(width - used), ' ');
+}
+
+void AppendLeft8(std::string& out, int64_t v) {
+  size_t start = out.size();
+  AppendDecimal(out, v);
+  AppendSpaces(out, 8 - static_cast<int>(out.size() - start));
+}
+
+void AppendTwoDigits(std::string& out, int v) {
+  v = (v % 100 + 100) % 100;
+  out += static_cast<char>('0' + v / 10);
+  out += static_cast<char>('0' + v % 10);
+}
+
+// The first count characters of text, blank-padded when it is shorter.
+void AppendField(std::string& out, const std::string& text, size_t count) {
+  out.append(text, 0, std::min(count, text.size()));
+  if (text.size() < count) out.append(count - text.size(), ' ');
+}
+
+// The source line as read: its characters up to the end marker.
+void AppendLineAsRead(std::string& out) {
+  for (int i = 1; i <= Scan.LineLength && Scan.LineBuffer[i] != EndOfLineMarker; ++i) out += Scan.LineBuffer[i];
+}
+
+void FormatAppendChars(const char* text, int count) {
+  if (Listing.FormatClosed) return;
+  for (int i = 0; i < count && Listing.Formatted.size() < FormattedLimit; ++i)
+    if (text[i] != EndOfLineMarker) Listing.Formatted += text[i];
+}
+
+// LineBuffer columns first..last, limited to the line's characters.
+void FormatAppendColumns(int first, int last) {
+  first = std::max(first, 1);
+  last = std::min(last, static_cast<int>(Scan.LineLength));
+  if (first <= last) FormatAppendChars(&Scan.LineBuffer[first], last - first + 1);
+}
+
+bool ScannerAtEndOfLine() {
+  return Scan.CurToken == EndOfStatement && Scan.TokenLength >= 1 && Scan.TokenText[1] == EndOfLineMarker;
+}
+
+void TitleBoxFileLine(std::string& out, std::string_view label, const std::string& text) {
+  out += "#       ";
+  out += label;
+  out += "=   ";
+  out += text;
+  out += "#\n";
+}
+
+void TitleBoxBlankLine(std::string& out) {
+  out += '#';
+  AppendSpaces(out, BoxWidth - 2);
+  out += "#\n";
+}
+
+int ModuleNameLength() { return Driver.ModuleName ? Driver.ModuleName->NameLength : 0; }
+
+void AppendModuleName(std::string& out) {
+  const SymbolRecord* name = Driver.ModuleName;
+  if (!name) return;
+  for (int i = 0; i < name->NameLength; ++i) out += PoolChar(static_cast<int16_t>(name->NameStart + i));
+}
+
+// The summary block without its final line end.
+void BuildSummaryBlock(std::string& out, bool total) {
+  if (Driver.CurrentPass == 0) {
+    out += "    End of pass 1";
+    return;
+  }
+  const PassRecord& pass = ThisPass();
+  int nameLength = ModuleNameLength();
+  int w = SummaryBoxOffset(nameLength, On(pass.LSTFOR), On(pass.LSTWID));
+  out += "    Errors:  ";
+  if (Driver.ModuleErrors == 0) out += "None    ";
+  else AppendLeft8(out, Driver.ModuleErrors);
+  if (!total) {
+    AppendSpaces(out, w - 1);
+    out.append(static_cast<size_t>(nameLength + 4), '#');
+  }
+  out += "\n    Bytes:   ";
+  AppendLeft8(out, Driver.Pass[1].passBytes);
+  if (!total) {
+    AppendSpaces(out, w - 1);
+    out += "# ";
+    AppendModuleName(out);
+    out += " #";
+  }
+  if (total) {
+    out += "\n    Modules: ";
+    AppendDecimal(out, Driver.ModuleCount);
+  } else {
+    out += "\n    CRC:     ";
+    AppendHex16(out, Driver.ObjectCrc);
+    AppendSpaces(out, w + 3);
+    out.append(static_cast<size_t>(nameLength + 4), '#');
+  }
+}
+
+}  // namespace
+
+void ListWrite(std::string_view text) {
+  if (Listing.ListFile.IsOpen()) Listing.ListFile.Write(text);
+}
+
+std::string HexByte(uint8_t b) {
+  std::string s;
+  AppendHexByte(s, b);
+  return s;
+}
+
+std::string Hex16(Value32 v) {
+  std::string s;
+  AppendHex16(s, v);
+  return s;
+}
+
+std::string Decimal8(Value32 v) {
+  std::string s;
+  AppendLeft8(s, v);
+  return s;
+}
+
+void PrintHexByte(uint8_t b) { ListWrite(HexByte(b)); }
+void PrintHex16(Value32 v) { ListWrite(Hex16(v)); }
+void PrintDecimal8(Value32 v) { ListWrite(Decimal8(v)); }
+
+int SummaryBoxOffset(int nameLength, bool formatted, bool wide) {
+  int c = formatted ? 10 : 8;
+  int w = (wide ? 7 : 0) - (nameLength + 3) / 2 + c + 3;
+  return std::max(w, 2);
+}
+
+// The line, its address, the first four code bytes and the source text, then
+// the continuation lines for further code bytes. Pass two only.
+void ListLine() {
+  if (!Options.ListingEnabled || Driver.CurrentPass != 1 || !Line.ListThisLine) return;
+  const PassRecord& pass = Driver.Pass[1];
+  bool wide = On(pass.LSTWID);
+  std::string& out = Listing.LineText;
+  out.clear();
+  if (Macro.ExpandingMacro) {
+    out += "    /";
+    if (wide) AppendSpaces(out, 7);
+  } else {
+    AppendRight(out, pass.lineNumber, 5);
+    if (wide) {
+      AppendRight(out, pass.nestLevel, 2);
+      AppendRight(out, pass.fileLineNumber, 5);
+    }
+  }
+  out += "  ";
+  if (!Line.ListAddress || !Conditional.Assembling) out += "    ";
+  else AppendHex16(out, Line.PendingLabel.value);
+  out += ' ';
+  // Bytes beyond the CodeBuffer reached the object file but are not shown.
+  int held = std::clamp(Object.LineBytes, 0, CodeBufferSize);
+  int first = std::min(held, 4);
+  for (int i = 0; i < first; ++i) AppendHexByte(out, Object.CodeBuffer[i]);
+  AppendSpaces(out, 10 - 2 * first);
+  if (On(pass.LSTFOR) && Line.ListAddress) out += Listing.Formatted;
+  else AppendLineAsRead(out);
+  out += '\n';
+  ListWrite(out);
+  AdvanceLines(1);
+  if (Object.LineBytes <= 4 || !On(pass.LSTCOD)) return;
+  for (int index = 4; index < held; index += 4) {
+    out.clear();
+    AppendSpaces(out, wide ? 14 : 7);
+    Value32 address;
+    Add32(address, Line.PendingLabel.value, index);
+    AppendHex16(out, address);
+    out += ' ';
+    for (int i = index; i < std::min(index + 4, held); ++i) AppendHexByte(out, Object.CodeBuffer[i]);
+    out += '\n';
+    ListWrite(out);
+    AdvanceLines(1);
+  }
+}
+
+void ListIncludeLine() {
+  ListLine();
+  FormatClear();
+}
+
+void NewLine() {
+  ListWrite("\n");
+  AdvanceLines(1);
+}
+
+// Counts n lines on the page. When the page fills up, the header of the next
+// page is written and the n lines are counted on the new page.
+void AdvanceLines(int n) {
+  int pageLength = std::max(Options.PageLength, 1);
+  for (int i = 0; i < n; ++i) {
+    Listing.PageLineCounter = (Listing.PageLineCounter + 1) % pageLength;
+    if (Listing.PageLineCounter == 0) {
+      Listing.PageLineCounter = 4;
+      PageHeader();
+      if (n >= 2) Listing.PageLineCounter += n;
+      return;
+    }
+  }
+}
+
+// A page that holds nothing but its header (counter below 4) gets no second one.
+void PageHeader() {
+  if (!On(ThisPass().LSTPAG) || Listing.PageLineCounter < 4 || !Options.ListingEnabled || !Line.ListThisLine) return;
+  std::string& out = Listing.LineText;
+  out.clear();
+  if (!Options.ListToConsole) out += '\f';
+  AppendField(out, Listing.Title, 70);
+  out += "Page";
+  AppendRight(out, Listing.PageNumber, 4);
+  out += '\n';
+  AppendField(out, Listing.Subtitle, 80);
+  out += "\n\n";
+  ListWrite(out);
+  ++Listing.PageNumber;
+  Listing.PageLineCounter = 3;
+}
+
+void NewPage() { PageHeader(); }
+
+void TitleBox() {
+  std::string& out = Listing.LineText;
+  out.clear();
+  out.append(BoxWidth, '#');
+  out += '\n';
+  TitleBoxBlankLine(out);
+  const DateTime& date = Driver.RunDate;
+  out += '#';
+  out += ProductLine;
+  AppendSpaces(out, 10);
+  AppendTwoDigits(out, date.day);
+  out += '/';
+  out += date.month >= 1 && date.month <= 12 ? MonthNames[date.month - 1] : std::string_view("???");
+  out += '/';
+  AppendTwoDigits(out, date.year);
+  out += "  ";
+  AppendTwoDigits(out, date.hours);
+  out += ':';
+  AppendTwoDigits(out, date.minutes);
+  out += ':';
+  AppendTwoDigits(out, date.seconds);
+  AppendSpaces(out, 4);
+  out += "#\n";
+  TitleBoxBlankLine(out);
+  TitleBoxFileLine(out, "Source   ", FileNameText(Options.SourceName));
+  TitleBoxFileLine(out, "List     ", FileNameText(Options.ListName));
+  TitleBoxFileLine(out, "Object   ", FileNameText(Options.ObjectName));
+  std::string optionsText = Options.OptionsText;
+  optionsText.resize(std::max<size_t>(optionsText.size(), 58), ' ');
+  TitleBoxFileLine(out, "Options  ", optionsText);
+  TitleBoxBlankLine(out);
+  out += '#';
+  AppendSpaces(out, BoxWidth - 2 - static_cast<int>(MakerNotice.size()));
+  out += MakerNotice;
+  out += "#\n";
+  out.append(BoxWidth, '#');
+  out += "\n\n\n";
+  ListWrite(out);
+  AdvanceLines(12);
+}
+
+// At the end of pass one only a module with errors gets its line; pass two
+// writes the errors, bytes and check sum, or the totals of the run.
+void ModuleSummary(bool total) {
+  bool passTwo = Driver.CurrentPass == 1;
+  if (!passTwo && Driver.ModuleErrors == 0) return;
+  AdvanceLines(1);
+  if (passTwo) AdvanceLines(2);
+  std::string block;  // kept apart: a page header may reuse the line buffer
+  BuildSummaryBlock(block, total);
+  ListWrite("\n");
+  ListWrite(block);
+  NewLine();
+  if (Options.ListingEnabled) NewLine();
+  if (!Options.ListToConsole) {
+    ConsoleWriteLine();
+    ConsoleWrite(block);
+    ConsoleWriteLine();
+  }
+}
+
+void FormatAppendToken() { FormatAppendChars(&Scan.TokenText[1], Scan.TokenLength); }
+
+void FormatAppendSpan() { FormatAppendColumns(Line.OperandColumn, Scan.ScanPos - Scan.TokenLength - 1); }
+
+void FormatAppendRest() {
+  FormatAppendColumns(Scan.ScanPos, Scan.LineLength);
+  Listing.FormatClosed = true;
+}
+
+void FormatTab(int k) {
+  if (Listing.FormatClosed || k < 1 || k > 3) return;
+  if (ScannerAtEndOfLine()) {
+    Listing.FormatClosed = true;
+    return;
+  }
+  size_t stop = static_cast<size_t>(TabStops[k - 1]);
+  std::string& text = Listing.Formatted;
+  if (text.size() < stop) text.append(stop - text.size(), ' ');
+  else if (text.size() < FormattedLimit) text += ' ';
+}
+
+void FormatClear() {
+  Listing.Formatted.clear();
+  Listing.FormatClosed = false;
+}
+
+void ResetListing(int pageLength) {
+  Listing.PageLineCounter = pageLength;
+  Listing.PageNumber = 1;
+  Listing.Title.assign(TitleLength, ' ');
+  Listing.Subtitle.assign(TitleLength, ' ');
+  Listing.Formatted.clear();
+  Listing.Formatted.reserve(FormattedLimit + 8);
+  Listing.FormatClosed = false;
+  Listing.LineText.clear();
+  Listing.LineText.reserve(512);
+}

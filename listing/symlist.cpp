@@ -1,0 +1,192 @@
+// The symbol and cross-reference table of a module: the symbols sorted by
+// name, in five sections, each with its value, type, defining line and the
+// lines that refer to it.
+#include "listing/symlist.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "listing/listing.h"
+#include "symbols/symtab.h"
+
+namespace {
+
+enum Section { Segments, Externals, Publics, Locals, Macros };
+
+struct SectionTitle {
+  Section section;
+  std::string_view title;
+};
+
+constexpr SectionTitle SectionTitles[] = {
+    {Segments, "Segment Definitions"},
+    {Externals, "External Symbols"},
+    {Publics, "Public Symbols"},
+    {Locals, "Local Symbols"},
+    {Macros, "Macro Definitions"},
+};
+
+// Type letters by symbol kind: absolute, relocatable, external, segment name.
+constexpr char KindLetters[4] = {'A', 'R', 'X', 'S'};
+// Segment type letters by the flag bits 12..13: RSEG, STACK, COMMON.
+constexpr char SegmentTypeLetters[4] = {'R', 'S', 'C', '?'};
+constexpr char HexDigits[] = "0123456789ABCDEF";
+constexpr int ReferencesPerLine = 7;
+
+void AppendSpaces(std::string& out, int count) {
+  if (count > 0) out.append(static_cast<size_t>(count), ' ');
+}
+
+void AppendHexByte(std::string& out, uint8_t b) {
+  out += HexDigits[b >> 4];
+  out += HexDigits[b & 15];
+}
+
+void AppendRight(std::string& out, uint32_t v, int width) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  AppendSpaces(out, width - count);
+  while (count > 0) out += digits[--count];
+}
+
+// text right-aligned in width columns, then a line end.
+void AppendRightLine(std::string& out, std::string_view text, int width) {
+  AppendSpaces(out, width - static_cast<int>(text.size()));
+  out += text;
+  out += '\n';
+}
+
+bool NameLess(const SymbolRecord* a, const SymbolRecord* b) {
+  int common = std::min(a->NameLength, b->NameLength);
+  for (int i = 0; i < common; ++i) {
+    auto ca = static_cast<unsigned char>(PoolChar(static_cast<int16_t>(a->NameStart + i)));
+    auto cb = static_cast<unsigned char>(PoolChar(static_cast<int16_t>(b->NameStart + i)));
+    if (ca != cb) return ca < cb;
+  }
+  return a->NameLength < b->NameLength;
+}
+
+// Moves the occupied slots to the front, in their order, and sorts them by
+// name; returns their number.
+int CompactAndSort() {
+  SymbolRecord** slots = Symbols.SymbolHashTable;
+  int count = 0;
+  for (int i = 0; i < HashSlots; ++i) {
+    if (!slots[i]) continue;
+    SymbolRecord* record = slots[i];
+    slots[i] = nullptr;
+    slots[count++] = record;
+  }
+  std::sort(slots, slots + count, NameLess);
+  return count;
+}
+
+bool InSection(Section section, const SymbolRecord& s) {
+  bool plain = s.Kind == 0 || s.Kind == 1;
+  switch (section) {
+    case Segments: return s.Kind == 3;
+    case Externals: return s.Kind == 2;
+    case Publics: return plain && (s.Flags & FlagPublic);
+    case Locals: return plain && !(s.Flags & (FlagPublic | FlagMacro));
+    case Macros: return plain && (s.Flags & FlagMacro);
+  }
+  return false;
+}
+
+// The 8-character type field of a defined, fixed symbol.
+void AppendTypeField(std::string& out, const SymbolRecord& s) {
+  size_t start = out.size();
+  out += "  ";
+  out += s.Kind < 4 ? KindLetters[s.Kind] : '?';
+  if (s.Kind != 0) AppendHexByte(out, static_cast<uint8_t>(s.Flags & FlagNumberMask));
+  if (s.Flags & FlagPublic) out += 'E';
+  if (s.Flags & FlagDefine) out += '#';
+  if (s.Kind == 3) out += SegmentTypeLetters[(s.Flags & FlagSegmentTypeMask) >> FlagSegmentTypeShift];
+  AppendSpaces(out, 8 - static_cast<int>(out.size() - start));
+}
+
+// Writes the line built so far and starts the next one after indent spaces.
+void BreakLine(std::string& out, int indent) {
+  out += '\n';
+  ListWrite(out);
+  AdvanceLines(1);
+  out.assign(static_cast<size_t>(indent), ' ');
+}
+
+void PrintEntry(const SymbolRecord& s) {
+  std::string& out = Listing.LineText;
+  out.assign("  ");
+  for (int i = 0; i < s.NameLength; ++i) out += PoolChar(static_cast<int16_t>(s.NameStart + i));
+  AppendSpaces(out, 10 - s.NameLength);
+  if (s.NameLength >= 9) BreakLine(out, 12);
+  if (s.Flags & FlagMacro) {
+    AppendRight(out, s.DefLine, 17);
+    out += "   ";
+  } else if ((s.Flags & FlagDefined) && (s.Flags & FlagFixed)) {
+    out += Hex16(s.Value);
+    AppendTypeField(out, s);
+    AppendRight(out, s.DefLine, 5);
+    out += "   ";
+  } else if (s.Flags & FlagDefined) {
+    out += Hex16(s.Value);
+    out += "  V     ";
+    AppendRight(out, s.DefLine, 5);
+    out += "   ";
+  } else {
+    out += "????  U";
+    AppendSpaces(out, 13);
+  }
+  int shown = 0;
+  for (const CrossRefNode* node = s.References; node; node = node->Next) {
+    if (shown > 0 && shown % ReferencesPerLine == 0) BreakLine(out, 32);
+    AppendRight(out, node->Line, 6);
+    ++shown;
+  }
+  BreakLine(out, 0);
+  NewLine();
+}
+
+void PrintSection(const SectionTitle& section, int count) {
+  NewLine();
+  AdvanceLines(2);
+  std::string& out = Listing.LineText;
+  out.assign(24, ' ');
+  out += section.title;
+  out += '\n';
+  AppendSpaces(out, 24);
+  out.append(section.title.size(), '=');
+  out += '\n';
+  ListWrite(out);
+  for (int i = 0; i < count; ++i) {
+    const SymbolRecord& s = *Symbols.SymbolHashTable[i];
+    if (InSection(section.section, s) && ((s.Flags & FlagDefined) || s.References)) PrintEntry(s);
+  }
+}
+
+}  // namespace
+
+// Sorting moves the records out of their hash slots; when another module
+// follows, the slots are put back so that its lookups find them again.
+void PrintSymbolTable(bool moreModules) {
+  std::array<SymbolRecord*, HashSlots> saved;
+  if (moreModules) std::copy(Symbols.SymbolHashTable, Symbols.SymbolHashTable + HashSlots, saved.begin());
+  int count = CompactAndSort();
+  PageHeader();
+  std::string& out = Listing.LineText;
+  out.clear();
+  AppendRightLine(out, "Symbol and Cross Reference Table", 50);
+  AppendRightLine(out, std::string(32, '='), 50);
+  out += '\n';
+  out += "  Symbol    Value";
+  AppendRightLine(out, "Type  Defline   Refline", 24);
+  ListWrite(out);
+  AdvanceLines(4);
+  for (const SectionTitle& section : SectionTitles) PrintSection(section, count);
+  if (moreModules) std::copy(saved.begin(), saved.end(), Symbols.SymbolHashTable);
+}

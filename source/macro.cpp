@@ -1,0 +1,587 @@
+// The macro processor: bodies are stored in pass one in the scratch file of
+// 512-byte records, calls push frames whose parameter texts are stacked in
+// ParameterText, and every expanded line goes through the escape language.
+#include "source/macro.h"
+
+#include <algorithm>
+#include <new>
+
+#include "diag/diag.h"
+#include "directives/conditional.h"
+#include "driver/driver.h"
+#include "driver/statement.h"
+#include "lexer/scanner.h"
+#include "listing/listing.h"
+#include "symbols/symtab.h"
+
+MacroState Macro;
+
+namespace {
+
+constexpr int MaxParameters = 10;
+constexpr int StackTop = 99;    // highest slot the stack pointer may address
+constexpr int StackSlots = 101; // slots 0..100, reachable by \R and \S
+constexpr int ParameterCapacity = ParameterPages * ParameterPageSize;
+
+bool On(int16_t counter) { return counter >= 1; }
+
+// Scratch positions as one character count from block 1, offset 0.
+int32_t Linear(ScratchPosition p) { return (int32_t(p.block) - 1) * ScratchRecordSize + p.offset; }
+ScratchPosition FromLinear(int32_t n) {
+  return {static_cast<uint16_t>(n / ScratchRecordSize + 1), static_cast<uint16_t>(n % ScratchRecordSize)};
+}
+
+MacroFrame* NewFrameRecord() {
+  if (Macro.FrameCount >= MaxMacroFrames) FatalStop("Macro calls nested too deeply: out of memory for call frames");
+  MacroFrame* frame = new (std::nothrow) MacroFrame{};
+  if (!frame) FatalStop("Out of memory for macro call frames");
+  ++Macro.FrameCount;
+  return frame;
+}
+
+void ReleaseFrame(MacroFrame* frame) {
+  delete frame;
+  --Macro.FrameCount;
+}
+
+void EnsureBaseFrame() {
+  if (Macro.BaseFrame) return;
+  Macro.BaseFrame = NewFrameRecord();
+  Macro.CurrentFrame = Macro.BaseFrame;
+}
+
+// Releases every frame above the base frame (an interrupted expansion).
+void ReleaseCallFrames() {
+  MacroFrame* frame = Macro.BaseFrame ? Macro.BaseFrame->next : nullptr;
+  while (frame) {
+    MacroFrame* next = frame->next;
+    ReleaseFrame(frame);
+    frame = next;
+  }
+  if (Macro.BaseFrame) Macro.BaseFrame->next = nullptr;
+  Macro.CurrentFrame = Macro.BaseFrame;
+}
+
+void ReleaseParameterPages() {
+  for (char*& page : Macro.ParameterText) {
+    delete[] page;
+    page = nullptr;
+  }
+}
+
+void PutParameterChar(int position, char c) {
+  if (position >= ParameterCapacity) FatalStop("Macro parameters of nested calls exceed 33792 characters");
+  char*& page = Macro.ParameterText[position / ParameterPageSize];
+  if (!page) {
+    page = new (std::nothrow) char[ParameterPageSize];
+    if (!page) FatalStop("Out of memory for macro parameters");
+  }
+  page[position % ParameterPageSize] = c;
+}
+
+char ParameterChar(int position) {
+  const char* page = Macro.ParameterText[position / ParameterPageSize];
+  return page ? page[position % ParameterPageSize] : ' ';
+}
+
+// Parameter k (0..9) of the current frame; parameters not given are empty.
+MacroParameter Parameter(int k) { return Macro.CurrentFrame->param[k + 1]; }
+
+void ReadBlock(uint16_t block) { Macro.Scratch.ReadRecord(block, Macro.BlockBuffer); }
+
+void StoreChar(char c) {
+  ScratchPosition& at = Macro.WritePosition;
+  Macro.BlockBuffer[at.offset] = static_cast<uint8_t>(c);
+  if (++at.offset == ScratchRecordSize) {
+    Macro.Scratch.WriteRecord(at.block, Macro.BlockBuffer);
+    ++at.block;
+    at.offset = 0;
+  }
+}
+
+// The next body character at ReadPosition; a new block is read on wrapping.
+char FetchChar() {
+  ScratchPosition& at = Macro.ReadPosition;
+  char c = static_cast<char>(Macro.BlockBuffer[at.offset]);
+  if (++at.offset == ScratchRecordSize) {
+    ++at.block;
+    at.offset = 0;
+    ReadBlock(at.block);
+  }
+  return c;
+}
+
+// Marks the scanner at column so that a report's caret stands under it.
+void ReportAt(int column, int code) {
+  Scan.ScanPos = static_cast<int16_t>(column);
+  Scan.TokenLength = 0;
+  ReportError(PassOne, code);
+}
+
+// --- The escape language's stack ---
+
+// The slot of the stack pointer; out of range, slot 1 after a report.
+int16_t& TopSlot(int column) {
+  int16_t sp = Macro.MacroStackPointer;
+  if (sp < 0 || sp > StackTop) {
+    ReportAt(column, ErrMacroStack);
+    return Macro.MacroStack[1];
+  }
+  return Macro.MacroStack[sp];
+}
+
+int16_t Wrap(int32_t v) { return static_cast<int16_t>(v); }
+void Push(int16_t v, int column) {
+  Macro.MacroStackPointer = Wrap(Macro.MacroStackPointer + 1);
+  TopSlot(column) = v;
+}
+void Pop() { Macro.MacroStackPointer = Wrap(Macro.MacroStackPointer - 1); }
+
+// A number in the line's fixed 4-character form: 0007, -005, -999 for
+// magnitudes above 999, only the last four digits of values above 9999.
+int FormatNumber(int16_t v, char* out) {
+  int magnitude = v < 0 ? -int32_t(v) : v;
+  if (v < 0) {
+    magnitude = std::min(magnitude, 999);
+    out[0] = '-';
+  } else {
+    magnitude %= 10000;
+    out[0] = static_cast<char>('0' + magnitude / 1000);
+  }
+  out[1] = static_cast<char>('0' + magnitude / 100 % 10);
+  out[2] = static_cast<char>('0' + magnitude / 10 % 10);
+  out[3] = static_cast<char>('0' + magnitude % 10);
+  return 4;
+}
+
+// Replaces columns column..column+length-1 with text; returns the column
+// after the inserted text. A line that would pass 132 characters is reported
+// and cut there.
+int ReplaceText(int column, int length, const char* text, int textLength) {
+  char* line = Scan.LineBuffer;
+  int tailStart = column + length;
+  int tailLength = Scan.LineLength - tailStart + 1;
+  int newLength = Scan.LineLength - length + textLength;
+  if (newLength > MaxLineLength) {
+    ReportAt(column, ErrTooLongLine);
+    newLength = MaxLineLength;
+  }
+  char tail[MaxLineLength + 1];
+  std::copy(line + tailStart, line + tailStart + tailLength, tail);
+  int textEnd = std::min(column + textLength, MaxLineLength + 1);
+  std::copy(text, text + (textEnd - column), line + column);
+  int tailKept = std::min(tailLength, MaxLineLength + 1 - textEnd);
+  std::copy(tail, tail + tailKept, line + textEnd);
+  Scan.LineLength = static_cast<int16_t>(newLength);
+  line[newLength + 1] = EndOfLineMarker;
+  return textEnd;
+}
+
+int ReplaceWithNumber(int column, int length, int16_t v) {
+  char text[4];
+  return ReplaceText(column, length, text, FormatNumber(v, text));
+}
+
+// Characters b..c (from 1) of parameter a, in reverse order when b > c.
+int ReplaceWithSubstring(int column, int a, int b, int c) {
+  char text[201];
+  int count = 0;
+  MacroParameter p = Parameter(a);
+  int step = b <= c ? 1 : -1;
+  for (int i = b;; i += step) {
+    if (i >= 1 && i <= p.length) text[count++] = ParameterChar(p.start + i - 1);
+    if (i == c) break;
+  }
+  return ReplaceText(column, 2, text, count);
+}
+
+int ReplaceWithParameter(int column, int k) {
+  char text[MaxLineLength + 1];
+  MacroParameter p = Parameter(k);
+  int count = std::min<int>(p.length, MaxLineLength + 1);
+  for (int i = 0; i < count; ++i) text[i] = ParameterChar(p.start + i);
+  return ReplaceText(column, 2, text, count);
+}
+
+// \L: the decimal digits after it, optionally ended by a full stop.
+int PushLiteral(int column) {
+  int end = column + 2;
+  int32_t value = 0;
+  bool digits = false;
+  while (end <= Scan.LineLength && IsDigitChar(Scan.LineBuffer[end])) {
+    value = Wrap(value * 10 + (Scan.LineBuffer[end] - '0'));
+    digits = true;
+    ++end;
+  }
+  if (end <= Scan.LineLength && Scan.LineBuffer[end] == '.') ++end;
+  if (!digits) ReportAt(column, ErrUnknownEscape);
+  Push(Wrap(value), column);
+  return ReplaceText(column, end - column, nullptr, 0);
+}
+
+// x on top, y below: the result replaces y.
+int Combine(int column, char op) {
+  int16_t x = TopSlot(column);
+  Pop();
+  int16_t& y = TopSlot(column);
+  int32_t result = 0;
+  switch (op) {
+    case '+': result = y + x; break;
+    case '*': result = int32_t(y) * x; break;
+    case '-': result = x - y; break;
+    case '/': result = y == 0 ? 0 : int32_t(x) / y; break;  // a zero divisor gives 0
+  }
+  y = Wrap(result);
+  return ReplaceWithNumber(column, 2, y);
+}
+
+int Substring(int column) {
+  int16_t a = TopSlot(column);
+  Pop();
+  int16_t b = TopSlot(column);
+  Pop();
+  int16_t c = TopSlot(column);
+  Pop();
+  if (a < 0 || a > 9 || b < 0 || c < 0 || b + c >= 201) {
+    ReportAt(column, ErrMacroParameter);
+    return ReplaceText(column, 2, nullptr, 0);
+  }
+  return ReplaceWithSubstring(column, a, b, c);
+}
+
+// One active escape at column (the backslash); returns the column where
+// scanning goes on.
+int ExpandEscape(int column, char letter, bool& active) {
+  if (letter >= '0' && letter <= '9') return ReplaceWithParameter(column, letter - '0');
+  switch (letter) {
+    case 'Z': return ReplaceText(column, 2, nullptr, 0);
+    case '\\': return ReplaceText(column, 2, "\\", 1);
+    case 'L': return PushLiteral(column);
+    case '.': return ReplaceWithNumber(column, 2, TopSlot(column));
+    case '<': {
+      int16_t v = TopSlot(column);
+      Pop();
+      return ReplaceWithNumber(column, 2, v);
+    }
+    case '@': {
+      int16_t v = Macro.UniqueCounter;
+      Push(v, column);
+      Macro.UniqueCounter = Wrap(Macro.UniqueCounter + 1);
+      return ReplaceWithNumber(column, 2, v);
+    }
+    case '?': {
+      int16_t v = static_cast<int16_t>(Macro.CurrentFrame->paramCount);
+      Push(v, column);
+      return ReplaceWithNumber(column, 2, v);
+    }
+    case '%': {
+      int16_t& top = TopSlot(column);
+      if (top < 0 || top > 9) ReportAt(column, ErrMacroParameter);
+      else top = static_cast<int16_t>(Parameter(top).length);
+      return ReplaceWithNumber(column, 2, top);
+    }
+    case '"': return Substring(column);
+    case '$': {
+      int16_t v = Macro.MacroStackPointer;
+      Push(v, column);
+      return ReplaceWithNumber(column, 2, v);
+    }
+    case '=': {
+      int16_t v = TopSlot(column);
+      Macro.MacroStackPointer = v;
+      return ReplaceWithNumber(column, 2, v);
+    }
+    case 'A': {
+      int16_t x = TopSlot(column);
+      Pop();
+      int16_t& below = TopSlot(column);
+      int16_t y = below;
+      below = x;
+      Macro.MacroStackPointer = Wrap(Macro.MacroStackPointer + 1);
+      TopSlot(column) = y;
+      return ReplaceWithNumber(column, 2, y);
+    }
+    case 'O':
+      Pop();
+      return ReplaceWithNumber(column, 2, TopSlot(column));
+    case 'U': {
+      int16_t v = TopSlot(column);
+      Push(v, column);
+      return ReplaceWithNumber(column, 2, v);
+    }
+    case 'R': {
+      int16_t& top = TopSlot(column);
+      int slot = Macro.MacroStackPointer + top;
+      if (slot < 0 || slot >= StackSlots) ReportAt(column, ErrMacroParameter);
+      else top = Macro.MacroStack[slot];
+      return ReplaceWithNumber(column, 2, top);
+    }
+    case 'S': {
+      int16_t x = TopSlot(column);
+      Pop();
+      int slot = Macro.MacroStackPointer + TopSlot(column);
+      if (slot < 0 || slot >= StackSlots) ReportAt(column, ErrMacroParameter);
+      else Macro.MacroStack[slot] = x;
+      Pop();
+      return ReplaceWithNumber(column, 2, x);
+    }
+    case '+':
+    case '*':
+    case '-':
+    case '/': return Combine(column, letter);
+    case 'D':
+    case 'I':
+    case 'N': {
+      int16_t& top = TopSlot(column);
+      top = Wrap(letter == 'D' ? top - 1 : letter == 'I' ? top + 1 : -top);
+      return ReplaceWithNumber(column, 2, top);
+    }
+    case 'T':
+      active = Conditional.Assembling;
+      return ReplaceText(column, 2, nullptr, 0);
+    case 'F':
+      active = !Conditional.Assembling;
+      return ReplaceText(column, 2, nullptr, 0);
+  }
+  ReportAt(column, ErrUnknownEscape);
+  return column + 1;
+}
+
+// The text of one call parameter: columns first..end-1.
+void StoreParameterColumns(int first, int end) {
+  if (end > first) AddParameter(&Scan.LineBuffer[first], end - first);
+  else AddParameter(nullptr, 0);
+}
+
+int TokenColumn() { return Scan.ScanPos - Scan.TokenLength; }
+
+// Scans one parameter from the current token and returns its columns; the
+// current token is then the comma after it or the end of the statement.
+void ScanParameter(int& first, int& end) {
+  int start = TokenColumn();
+  if (Scan.TokenText[1] == '<') {
+    first = start + 1;
+    NextToken();
+    while (Scan.CurToken != EndOfStatement) {
+      if (Scan.CurToken == OpGt && Scan.TokenLength == 1) {
+        int closing = TokenColumn();
+        NextToken();
+        if (Scan.CurToken == Comma || Scan.CurToken == EndOfStatement) {
+          end = closing;
+          return;
+        }
+      } else {
+        NextToken();
+      }
+    }
+    end = TokenColumn();
+    return;
+  }
+  first = start;
+  while (Scan.CurToken != Comma && Scan.CurToken != EndOfStatement) NextToken();
+  end = TokenColumn();
+}
+
+}  // namespace
+
+MacroFrame* PushFrame(int macro) {
+  EnsureBaseFrame();
+  MacroFrame* caller = Macro.CurrentFrame;
+  MacroParameter last = caller->param[caller->paramCount];
+  uint16_t firstFree = static_cast<uint16_t>(last.start + last.length);
+  MacroFrame* frame = NewFrameRecord();
+  frame->macro = macro;
+  frame->returnPosition = Macro.ReadPosition;
+  frame->wasExpanding = Macro.ExpandingMacro;
+  frame->paramCount = 0;
+  for (MacroParameter& p : frame->param) p = {firstFree, 0};
+  frame->previous = caller;
+  caller->next = frame;
+  Macro.CurrentFrame = frame;
+  return frame;
+}
+
+void AddParameter(const char* text, int length) {
+  MacroFrame* frame = Macro.CurrentFrame;
+  if (frame->paramCount >= MaxParameters) return;
+  uint16_t start = frame->param[frame->paramCount].start + frame->param[frame->paramCount].length;
+  for (int i = 0; i < length; ++i) PutParameterChar(start + i, text[i]);
+  frame->param[frame->paramCount + 1] = {start, static_cast<uint16_t>(length)};
+  ++frame->paramCount;
+  for (int k = frame->paramCount + 1; k <= MaxParameters; ++k)
+    frame->param[k] = {static_cast<uint16_t>(start + length), 0};
+}
+
+// MACRO %NAME: starts storing (pass one) or skipping (pass two) the body.
+void DefineMacro() {
+  if (Macro.DefiningMacro) {
+    Line.ErrorReported = false;
+    ReportError(PassOne, ErrUnmatchedMacro);
+    EndMacro();
+    return;
+  }
+  if (Scan.CurToken != PercentName) {
+    ReportError(PassOne, ErrSyntax);
+  } else if (Conditional.Assembling) {
+    Macro.MacroBeingDefined = EnterSymbol();
+    if (Driver.CurrentPass == 0) {
+      SymbolRecord& symbol = Sym(Macro.MacroBeingDefined);
+      if (symbol.Flags & FlagDefined) ReportError(PassOne, ErrMultipleDeclaration);
+      symbol.Value = PackPosition(Macro.WritePosition);
+      // Empty until ENDMAC, so a definition left open expands to nothing.
+      symbol.BodyEnd = symbol.Value;
+      symbol.Flags |= FlagDefined | FlagMacro;
+      symbol.DefLine = Driver.Pass[0].lineNumber;
+      // The block in memory may hold text of an expansion.
+      if (Macro.ScratchOpened) ReadBlock(Macro.WritePosition.block);
+    }
+    Macro.DefiningMacro = true;
+    Line.ListThisLine = Line.ListThisLine && On(ThisPass().LSTMAC);
+  }
+  NextToken();
+}
+
+// ENDMAC: ends the body and takes the stored ENDMAC line off it again.
+void EndMacro() {
+  if (!Macro.DefiningMacro) {
+    ReportError(PassOne, ErrUnmatchedMacro);
+    return;
+  }
+  if (!Conditional.Assembling) return;
+  if (Driver.CurrentPass == 0) {
+    Macro.Scratch.WriteRecord(Macro.WritePosition.block, Macro.BlockBuffer);
+    int32_t back = std::max<int32_t>(Linear(Macro.WritePosition) - (Scan.LineLength + 1), 0);
+    Macro.WritePosition = FromLinear(back);
+    Sym(Macro.MacroBeingDefined).BodyEnd = PackPosition(Macro.WritePosition);
+  }
+  Macro.DefiningMacro = false;
+  Line.ListAddress = true;
+}
+
+// Appends the line just read, with its end marker, to the body being defined.
+void StoreBodyLine() {
+  if (!Macro.ScratchOpened) {
+    Macro.ScratchOpened = true;
+    ReleaseCallFrames();
+    EnsureBaseFrame();
+    ReleaseParameterPages();
+    if (!Macro.Scratch.Create()) FatalStop("Could not open MACRO scratch file!");
+  }
+  for (int i = 1; i <= Scan.LineLength; ++i) StoreChar(Scan.LineBuffer[i]);
+  StoreChar(EndOfLineMarker);
+}
+
+// A %NAME call: collects up to ten parameters, lists the line and starts
+// the expansion, whose first line the next ReadSourceLine delivers.
+void MacroCall() {
+  int slot = EnterSymbol();
+  bool valid = false;
+  if (Conditional.Assembling && !Macro.DefiningMacro) {
+    const SymbolRecord& symbol = Sym(slot);
+    if ((symbol.Flags & FlagMacro) && (symbol.Flags & FlagDefined)) {
+      valid = true;
+      AddReference(slot);
+      PushFrame(slot);
+      Macro.ReadPosition = UnpackPosition(symbol.Value);
+      ReadBlock(Macro.ReadPosition.block);
+    } else {
+      ReportError(PassOne, ErrInvalidInstruction);
+    }
+  }
+  Line.ErrorReported = true;  // scanner errors in parameters are not reported
+  NextToken();
+  FormatTab(2);
+  Line.OperandColumn = static_cast<int16_t>(TokenColumn());
+  while (Scan.CurToken != EndOfStatement) {
+    int first = 0, end = 0;
+    ScanParameter(first, end);
+    if (valid) StoreParameterColumns(first, end);
+    if (Scan.CurToken == Comma) NextToken();
+  }
+  FormatAppendSpan();
+  FormatTab(3);
+  FormatAppendToken();
+  FormatAppendRest();
+  ListLine();
+  if (valid) Macro.ExpandingMacro = true;
+  Line.ErrorReported = false;
+}
+
+// The next line of the innermost body, escapes expanded; at the body's end
+// the expansion returns to its caller and no line is delivered.
+bool NextBodyLine() {
+  MacroFrame* frame = Macro.CurrentFrame;
+  if (!frame || frame == Macro.BaseFrame) {
+    Macro.ExpandingMacro = false;
+    return false;
+  }
+  int32_t bodyEnd = Linear(UnpackPosition(Sym(frame->macro).BodyEnd));
+  if (Linear(Macro.ReadPosition) >= bodyEnd) {
+    Macro.ExpandingMacro = frame->wasExpanding;
+    if (frame->wasExpanding && frame->returnPosition.block != Macro.ReadPosition.block)
+      ReadBlock(frame->returnPosition.block);
+    Macro.ReadPosition = frame->returnPosition;
+    Macro.CurrentFrame = frame->previous;
+    Macro.CurrentFrame->next = nullptr;
+    ReleaseFrame(frame);
+    return false;
+  }
+  int length = 0;
+  while (Linear(Macro.ReadPosition) < bodyEnd) {
+    char c = FetchChar();
+    if (c == EndOfLineMarker) break;
+    if (length < MaxLineLength) Scan.LineBuffer[++length] = c;
+  }
+  Scan.LineLength = static_cast<int16_t>(length);
+  Scan.LineBuffer[length + 1] = EndOfLineMarker;
+  ExpandEscapes();
+  return true;
+}
+
+// Expands the backslash escapes of the body line in LineBuffer. Produced
+// text is not scanned again; a backslash in the last column stays.
+void ExpandEscapes() {
+  EnsureBaseFrame();
+  bool active = true;
+  int column = 1;
+  while (column < Scan.LineLength) {
+    if (Scan.LineBuffer[column] != '\\') {
+      ++column;
+      continue;
+    }
+    char letter = ToUpper(Scan.LineBuffer[column + 1]);
+    if (!active && letter != 'T' && letter != 'F') {
+      column += 2;
+      continue;
+    }
+    column = ExpandEscape(column, letter, active);
+  }
+}
+
+void ResetMacroPass() {
+  Macro.DefiningMacro = false;
+  Macro.ExpandingMacro = false;
+  Macro.UniqueCounter = 0;
+  Macro.MacroStackPointer = 0;
+  Macro.MacroBeingDefined = 0;
+  ReleaseCallFrames();
+}
+
+void ResetMacroState() {
+  ReleaseCallFrames();
+  if (Macro.BaseFrame) ReleaseFrame(Macro.BaseFrame);
+  Macro.BaseFrame = nullptr;
+  Macro.CurrentFrame = nullptr;
+  ReleaseParameterPages();
+  if (Macro.ScratchOpened) Macro.Scratch.CloseAndDelete();
+  Macro.ScratchOpened = false;
+  Macro.WritePosition = {1, 0};
+  Macro.ReadPosition = {1, 0};
+  Macro.DefiningMacro = false;
+  Macro.ExpandingMacro = false;
+  Macro.MacroBeingDefined = 0;
+  std::fill(std::begin(Macro.MacroStack), std::end(Macro.MacroStack), int16_t(0));
+  Macro.MacroStackPointer = 0;
+  Macro.UniqueCounter = 0;
+  Macro.FrameCount = 0;
+}
