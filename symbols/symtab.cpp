@@ -1,9 +1,9 @@
 // The symbol table: hashed slots of heap records, names in a paged pool,
-// cross-reference lists, and the clean-up between modules.
+// cross-reference lists, and the clean-up between modules. An exhausted heap
+// throws std::bad_alloc, which the program entry turns into a fatal stop.
 #include "symbols/symtab.h"
 
 #include <algorithm>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -20,19 +20,9 @@ namespace {
 constexpr int HashModulus = 2048;
 constexpr int MaxPoolEnd = 32767;  // pool positions are 16-bit signed
 
-template <typename T>
-T* Allocate() {
-  T* p = new (std::nothrow) T{};
-  if (p == nullptr) FatalStop("Out of memory");
-  return p;
-}
-
 void StorePoolChar(int position, char c) {
   char*& page = Symbols.NamePool[position / PoolPageSize];
-  if (page == nullptr) {
-    page = new (std::nothrow) char[PoolPageSize];
-    if (page == nullptr) FatalStop("Out of memory");
-  }
+  if (page == nullptr) page = new char[PoolPageSize];
   page[position % PoolPageSize] = c;
 }
 
@@ -73,7 +63,8 @@ std::string NameOf(const SymbolRecord& r) {
 } // namespace
 
 // First, middle and last character; the modulo is taken non-negative so
-// that odd bytes below 32 cannot give a slot outside the table.
+// that odd bytes below 32 cannot give a slot outside the table. An empty
+// name (a source file called by its extension only) hashes to 0.
 int HashName(const char* name, int length) {
   if (length < 1) return 0;
   const auto c = [name](int k) { return static_cast<int>(static_cast<unsigned char>(name[k - 1])); };
@@ -90,10 +81,10 @@ int EnterSymbol() {
   if (Symbols.SymbolHashTable[slot] != nullptr) return slot;
   if (Symbols.NamePoolEnd + length > MaxPoolEnd)
     FatalStop("Name pool full: a module's names hold at most 32767 characters");
-  SymbolRecord* r = Allocate<SymbolRecord>();
+  for (int k = 0; k < length; ++k) StorePoolChar(Symbols.NamePoolEnd + k, name[k]);
+  SymbolRecord* r = new SymbolRecord{};
   r->NameStart = Symbols.NamePoolEnd;
   r->NameLength = static_cast<int16_t>(length);
-  for (int k = 0; k < length; ++k) StorePoolChar(Symbols.NamePoolEnd + k, name[k]);
   Symbols.NamePoolEnd = static_cast<int16_t>(Symbols.NamePoolEnd + length);
   Symbols.SymbolHashTable[slot] = r;
   return slot;
@@ -110,7 +101,7 @@ void AddReference(int slot) {
   CrossRefNode** link = &Sym(slot).References;
   for (; *link != nullptr; link = &(*link)->Next)
     if ((*link)->Line == line) return;
-  CrossRefNode* node = Allocate<CrossRefNode>();
+  CrossRefNode* node = new CrossRefNode{};
   node->Line = line;
   *link = node;
 }
