@@ -11,9 +11,8 @@ test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 example: all
-	cd examples && ../$(BUILD)/mcs48asm blink,blink,blink x
-	@echo "List file:   examples/blink.lst"
-	@echo "Object file: examples/blink.r03"
+	cd examples && for f in *.s03; do ../$(BUILD)/mcs48asm $${f%.s03},$${f%.s03},$${f%.s03} x || exit $$?; done
+	@for f in examples/*.s03; do echo "List file:   $${f%.s03}.lst"; echo "Object file: $${f%.s03}.r03"; done
 
 clean:
 	rm -rf $(BUILD)
