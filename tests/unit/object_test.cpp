@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,7 +52,9 @@ TEST(ReferenceCrcTest, MatchesTheKnownVectors) {
 class ObjectTest : public testing::Test {
  protected:
   void SetUp() override {
-    path_ = testing::TempDir() + "object_test.r03";
+    // Unique per test and run: test processes and other builds run at once.
+    path_ = testing::TempDir() + "object_test_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
+            "_" + std::to_string(std::random_device{}()) + ".r03";
     ASSERT_TRUE(Object.File.Open(path_));
     ResetSymbolTable();
     ResetExpressionState();
@@ -72,6 +77,7 @@ class ObjectTest : public testing::Test {
 
   void TearDown() override {
     Object.File.Close();
+    std::remove(path_.c_str());
     ResetSymbolTable();
   }
 
