@@ -205,12 +205,8 @@ std::string NameAsUsed(std::string_view name, std::string_view defaultExtension)
 }
 
 bool IsConsoleName(std::string_view name) {
-  const std::string upper = [&] {
-    std::string text(name);
-    for (char& c : text) c = UpperAscii(c);
-    return text;
-  }();
-  return upper == "CON" || upper == "CON:";
+  const std::string lower = LowerText(name);
+  return lower == "con" || lower == "con:";
 }
 
 std::string BaseName(std::string_view name) {

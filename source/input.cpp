@@ -20,7 +20,12 @@ constexpr int TabWidth = 8;
 
 int CurrentHandle() { return Driver.CurrentPass * 4 + ThisPass().nestLevel; }
 
-void LineTooLong() { ReportError(PassOne, ErrTooLongLine); }
+// The report shows the line as cut so far: up to the marker at cut.
+void LineTooLong(int cut) {
+  Scan.LineBuffer[cut] = EndOfLineMarker;
+  Scan.LineLength = static_cast<int16_t>(cut - 1);
+  ReportError(PassOne, ErrTooLongLine);
+}
 
 // Opens the file named on the include line in the current handle; false
 // when the name is empty or the file cannot be opened.
@@ -87,13 +92,11 @@ void ReadFileLine(int handle) {
     const char c = file.ReadChar();
     if (count >= MaxLineLength) {
       // Characters past the limit are read and dropped.
-      line[count] = EndOfLineMarker;
-      LineTooLong();
+      LineTooLong(count);
     } else if (c == '\t') {
       for (int blanks = TabWidth - count % TabWidth; blanks > 0; --blanks) {
         if (count == MaxLineLength) {
-          line[++count] = EndOfLineMarker;
-          LineTooLong();
+          LineTooLong(++count);
           break;
         }
         line[++count] = ' ';
