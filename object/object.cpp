@@ -1,6 +1,6 @@
-// The object writer: every byte of the object file passes WriteObjectByte,
-// which decides by pass and write switch whether it reaches the file and
-// advances the module's check sum.
+// The object writer: every record byte passes WriteObjectByte, which
+// decides by pass and write switch whether it reaches the file and advances
+// the module's check sum; only the check-sum bytes themselves bypass it.
 #include "object/object.h"
 
 #include "diag/diag.h"
