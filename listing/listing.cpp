@@ -4,6 +4,7 @@
 #include "listing/listing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "directives/conditional.h"
@@ -92,10 +93,18 @@ void AppendLineAsRead(std::string& out) {
   for (int i = 1; i <= Scan.LineLength && Scan.LineBuffer[i] != EndOfLineMarker; ++i) out += Scan.LineBuffer[i];
 }
 
+// The formatted text can only be listed in pass two, on a listed line.
+bool FormatWanted() {
+  return !Listing.FormatClosed && Driver.CurrentPass == 1 && Options.ListingEnabled && Line.ListThisLine;
+}
+
+// Appends text up to the line's end marker, within the 133 characters.
 void FormatAppendChars(const char* text, int count) {
-  if (Listing.FormatClosed) return;
-  for (int i = 0; i < count && Listing.Formatted.size() < FormattedLimit; ++i)
-    if (text[i] != EndOfLineMarker) Listing.Formatted += text[i];
+  if (!FormatWanted() || count <= 0) return;
+  if (const void* marker = std::memchr(text, EndOfLineMarker, static_cast<size_t>(count)))
+    count = static_cast<int>(static_cast<const char*>(marker) - text);
+  size_t room = FormattedLimit - std::min(FormattedLimit, Listing.Formatted.size());
+  Listing.Formatted.append(text, std::min(static_cast<size_t>(count), room));
 }
 
 // LineBuffer columns first..last, limited to the line's characters.
@@ -362,7 +371,7 @@ void FormatAppendRest() {
 }
 
 void FormatTab(int k) {
-  if (Listing.FormatClosed || k < 1 || k > 3) return;
+  if (!FormatWanted() || k < 1 || k > 3) return;
   if (ScannerAtEndOfLine()) {
     Listing.FormatClosed = true;
     return;

@@ -182,8 +182,12 @@ TEST_F(ListFileTest, NothingOutsidePassTwoOrWhenNotListed) {
   EXPECT_EQ(Written(), "");
 }
 
-// The statement cycle's calls for one line, through the real scanner.
+// The statement cycle's calls for one listed line of pass two, through the
+// real scanner.
 std::string FormatStatement(const char* text) {
+  Driver.CurrentPass = 1;
+  Options.ListingEnabled = true;
+  Line.ListThisLine = true;
   int length = static_cast<int>(std::strlen(text));
   std::memcpy(Scan.LineBuffer + 1, text, length);
   Scan.LineBuffer[length + 1] = EndOfLineMarker;
