@@ -31,7 +31,7 @@ MACROS = """\
 ; Delay of the given count, with a local loop label made unique per call.
         MACRO   %DELAY
         MOV     R2,#\\0
-D\\@:    DJNZ    R2,D\\@
+D\\@:    DJNZ    R2,D\\<
         ENDMAC
 ; Store a constant into a register and the accumulator.
         MACRO   %LOAD
