@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -58,7 +60,9 @@ TEST(ListingText, SummaryBoxOffset) {
 class ListFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    path_ = testing::TempDir() + "listing_test.lst";
+    // Unique per test and run: test processes and other builds run at once.
+    path_ = testing::TempDir() + "listing_test_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
+            "_" + std::to_string(std::random_device{}()) + ".lst";
     ASSERT_TRUE(Listing.ListFile.Open(path_));
     Options.PageLength = 44;
     ResetListing(44);
@@ -81,7 +85,10 @@ class ListFileTest : public testing::Test {
     Object.LineBytes = 0;
   }
 
-  void TearDown() override { Listing.ListFile.Close(); }
+  void TearDown() override {
+    Listing.ListFile.Close();
+    std::remove(path_.c_str());
+  }
 
   std::string Written() {
     Listing.ListFile.Close();
