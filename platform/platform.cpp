@@ -73,7 +73,10 @@ bool ParseEpoch(const char* text, std::time_t& seconds) {
 
 // ---- Console ----
 
-void ConsoleWrite(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+// An empty view may hold no buffer at all, which fwrite must not be given.
+void ConsoleWrite(std::string_view text) {
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 void ConsoleWriteLine(std::string_view text) {
   ConsoleWrite(text);
