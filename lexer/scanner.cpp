@@ -35,7 +35,7 @@ constexpr CharClassTable BuildCharClasses() {
   for (unsigned char c : SpecialChars) t.flags[c] |= SpecialFlag;
   for (int c = 0; c < 32; ++c) t.flags[c] |= ControlFlag | BlankFlag;
   t.flags[127] |= ControlFlag | BlankFlag;
-  t.flags[' '] |= BlankFlag;
+  t.flags[static_cast<unsigned char>(' ')] |= BlankFlag;
   return t;
 }
 
