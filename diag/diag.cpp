@@ -79,8 +79,10 @@ std::string FormatErrorReport(int code) {
   report += AppendedValue(code);
   report += '\n';
 
-  int length = std::clamp<int>(Scan.LineLength, 0, int(sizeof Scan.LineBuffer) - 1);
-  report.append(Scan.LineBuffer + 1, length);
+  // The line as read stops at its first end marker: a cut line holds a
+  // marker before its length.
+  const int length = std::clamp<int>(Scan.LineLength, 0, int(sizeof Scan.LineBuffer) - 1);
+  for (int i = 1; i <= length && Scan.LineBuffer[i] != EndOfLineMarker; ++i) report += Scan.LineBuffer[i];
   report += '\n';
 
   int column = Scan.ScanPos - Scan.TokenLength;
