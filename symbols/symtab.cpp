@@ -94,16 +94,18 @@ char PoolChar(int16_t position) {
   return Symbols.NamePool[position / PoolPageSize][position % PoolPageSize];
 }
 
-// Records the current line once per line, in pass two of a cross-referenced run.
+// Records the current line once per line, in pass two of a cross-referenced
+// run. Pass two's line numbers never decrease, so a line already recorded is
+// the last one of the list.
 void AddReference(int slot) {
   if (!Options.CrossReference || !Conditional.Assembling || Driver.CurrentPass != 1) return;
   const uint32_t line = ThisPass().lineNumber;
-  CrossRefNode** link = &Sym(slot).References;
-  for (; *link != nullptr; link = &(*link)->Next)
-    if ((*link)->Line == line) return;
-  CrossRefNode* node = new CrossRefNode{};
-  node->Line = line;
-  *link = node;
+  SymbolRecord& symbol = Sym(slot);
+  if (symbol.LastReference != nullptr && symbol.LastReference->Line == line) return;
+  CrossRefNode* node = new CrossRefNode{line, nullptr};
+  if (symbol.LastReference == nullptr) symbol.References = node;
+  else symbol.LastReference->Next = node;
+  symbol.LastReference = node;
 }
 
 // Keeps macros and DEFINE symbols (PUBLIC cleared), packs their names behind

@@ -23,6 +23,7 @@ struct SymbolRecord {
   int16_t NameLength;
   int16_t NameStart;       // NamePool position of the first character
   CrossRefNode* References;
+  CrossRefNode* LastReference;  // the list's last node, for appending
   uint32_t DefLine;        // line of the last definition, 0 until defined
   uint8_t Kind;            // 0 absolute, 1 relocatable, 2 external, 3 segment name
   uint16_t Flags;

@@ -172,17 +172,25 @@ TEST_F(SymbolTable, ReferencesOnlyInPassTwoWhileAssemblingWithCrossReference) {
   }
 }
 
-TEST_F(SymbolTable, ReferencesKeepOneNodePerLineInOrderOfFirstUse) {
+// Pass two reads its lines in ascending order; a line used several times
+// (a symbol twice on a line, or on every line of a macro expansion) is
+// recorded once.
+TEST_F(SymbolTable, ReferencesKeepOneNodePerLineInLineOrder) {
   Options.CrossReference = true;
   Driver.CurrentPass = 1;
-  const int slot = Enter("X");
-  for (uint32_t line : {12u, 12u, 5u, 12u, 30u, 5u}) {
+  const int x = Enter("X"), y = Enter("Y");
+  for (uint32_t line : {5u, 5u, 12u, 12u, 12u, 30u}) {
     ThisPass().lineNumber = line;
-    AddReference(slot);
+    AddReference(x);
+    if (line != 12) AddReference(y);
   }
-  std::vector<uint32_t> lines;
-  for (const CrossRefNode* n = Sym(slot).References; n != nullptr; n = n->Next) lines.push_back(n->Line);
-  EXPECT_EQ(lines, (std::vector<uint32_t>{12, 5, 30}));
+  auto lines = [](int slot) {
+    std::vector<uint32_t> found;
+    for (const CrossRefNode* n = Sym(slot).References; n != nullptr; n = n->Next) found.push_back(n->Line);
+    return found;
+  };
+  EXPECT_EQ(lines(x), (std::vector<uint32_t>{5, 12, 30}));
+  EXPECT_EQ(lines(y), (std::vector<uint32_t>{5, 30}));
 }
 
 class ModuleCleanUp : public SymbolTable {
