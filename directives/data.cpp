@@ -37,17 +37,14 @@ bool TakeStringItem() {
 // item-list = item { separator item }; item = string (DB only) | expression
 void DataDirective(uint8_t operationCode) {
   int format = operationCode == OpDb ? FieldByte : operationCode == OpDw ? FieldWord : FieldLong;
-  // Each item's result is dropped once emitted, so a long list cannot
-  // overflow the result stack.
-  int16_t baseDepth = Expr.ResultDepth;
+  // The items' results accumulate on the result stack like any operands of
+  // one statement, so more than 30 of them make the line too complex.
   bool first = true;
   do {
     if (!first) NextToken();  // the separator that ended the previous item
     first = false;
     if (operationCode == OpDb && Scan.CurToken == String && TakeStringItem()) continue;
-    Expr.ResultDepth = baseDepth;
     EvaluateExpression(NoTerminators);
     EmitResultField(format, Expr.ResultDepth, 1);
   } while (Scan.CurToken != EndOfStatement);
-  Expr.ResultDepth = baseDepth;
 }

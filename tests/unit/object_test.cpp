@@ -494,20 +494,31 @@ TEST_F(ObjectTest, DataDirectives) {
   }
 }
 
-// More items than the result stack holds entries still assemble: 64 DD
-// items fit a line of 127 characters.
+// The items of one line accumulate on the result stack: the 31st finds it
+// full and is reported in pass one; each item still emits its field, the
+// dropped ones with the value left on top, so all 256 bytes reach the file.
 TEST_F(ObjectTest, LongDataLines) {
   std::string line = "0";
   for (int i = 1; i < 64; i++) line += "," + std::to_string(i % 10);
   ASSERT_LE(line.size(), static_cast<size_t>(MaxLineLength));
+
+  Driver.CurrentPass = PassOne;
   StartLine(line.c_str());
   NextToken();
-  std::string message = Reported([] { DataDirective(OpDd); });
-  EXPECT_EQ(message, "");
+  EXPECT_EQ(Reported([] { DataDirective(OpDd); }), MessageTable[ErrTooComplex]);
+  EXPECT_EQ(Object.LineBytes, 256);
+
+  Driver.CurrentPass = PassTwo;
+  StartLine(line.c_str());
+  NextToken();
+  EXPECT_EQ(Reported([] { DataDirective(OpDd); }), "");
   EXPECT_EQ(Object.LineBytes, 256);
   Bytes file = Written();
   ASSERT_EQ(file.size(), 64u * 5);
-  EXPECT_EQ(file[63 * 5 + 4], 3);
+  EXPECT_EQ(file[29 * 5 + 4], 9);  // the 30th item, the last one pushed
+  EXPECT_EQ(file[30 * 5 + 4], 9);  // the 31st (value 0) was dropped
+  EXPECT_EQ(file[63 * 5], 56);
+  EXPECT_EQ(file[63 * 5 + 4], 9);
 }
 
 TEST_F(ObjectTest, DataInASkippedRegionIsReadButNotEmitted) {
