@@ -1,6 +1,7 @@
 // The scanner: one token per NextToken call from the current line.
 #include "lexer/scanner.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "diag/diag.h"
@@ -21,6 +22,7 @@ constexpr std::string_view SpecialChars = "#$&'()*+,-/:;<=>@";
 enum CharFlag : uint8_t {
   DigitFlag = 1, NumberFlag = 2, NameStartFlag = 4, NameFlag = 8,
   SpecialFlag = 16, ControlFlag = 32, BlankFlag = 64,
+  SkipFlag = 128,  // blank characters other than the end-of-line marker
 };
 
 struct CharClassTable {
@@ -36,6 +38,8 @@ constexpr CharClassTable BuildCharClasses() {
   for (int c = 0; c < 32; ++c) t.flags[c] |= ControlFlag | BlankFlag;
   t.flags[127] |= ControlFlag | BlankFlag;
   t.flags[static_cast<unsigned char>(' ')] |= BlankFlag;
+  for (int c = 0; c < 256; ++c)
+    if ((t.flags[c] & BlankFlag) && c != EndOfLineMarker) t.flags[c] |= SkipFlag;
   return t;
 }
 
@@ -66,8 +70,41 @@ inline void Step() {
   if (Scan.CurChar != EndOfLineMarker) Scan.CurChar = LineCharAt(Scan.ScanPos);
 }
 
+// The position after the run of characters from pos on that carry flag.
+inline int16_t RunEnd(int16_t pos, uint8_t flag) {
+  const char* line = Scan.LineBuffer;
+  while (pos <= LineCapacity && Has(line[pos], flag)) ++pos;
+  return pos;
+}
+
+// The position of the first character from pos on that is no space,
+// eight characters at a time while the buffer holds them.
+inline int16_t SkipSpaces(int16_t pos) {
+  constexpr uint64_t Spaces = 0x2020202020202020ull;
+  for (uint64_t word; pos + 8 <= LineCapacity + 1; pos = static_cast<int16_t>(pos + 8)) {
+    std::memcpy(&word, Scan.LineBuffer + pos, 8);
+    if (word != Spaces) return static_cast<int16_t>(pos + (__builtin_ctzll(word ^ Spaces) >> 3));
+  }
+  return pos;
+}
+
+// Consumes at once the run of characters from CurChar on that carry flag
+// (a flag the end-of-line marker never carries); the same as stepping over
+// each of them.
+inline void StepRun(uint8_t flag) {
+  const int16_t start = Scan.ScanPos;
+  const int16_t end = RunEnd(start, flag);
+  const int16_t count = static_cast<int16_t>(end - start);
+  const int16_t room = static_cast<int16_t>(TokenCapacity - Scan.TokenLength);
+  const int16_t stored = count < room ? count : room;
+  for (int16_t k = 0; k < stored; ++k) Scan.TokenText[Scan.TokenLength + 1 + k] = Scan.LineBuffer[start + k];
+  Scan.TokenLength = static_cast<int16_t>(Scan.TokenLength + count);
+  Scan.ScanPos = end;
+  Scan.CurChar = LineCharAt(end);
+}
+
 void ScanName() {
-  while (Has(Scan.CurChar, NameFlag)) Step();
+  StepRun(NameFlag);
   int index = 0;
   // A reserved word has at most six characters; longer names skip the search.
   if (Scan.TokenLength > 6 || !FindKeyword(index)) {
@@ -98,7 +135,7 @@ void RadixOf(char last, int& radix, bool& suffix) {
 
 void ScanNumber() {
   Step();
-  while (Has(Scan.CurChar, NumberFlag)) Step();
+  StepRun(NumberFlag);
   Scan.CurToken = Number;
   // Number characters never overflow the token buffer: the line is shorter.
   const int16_t length = Scan.TokenLength <= TokenCapacity ? Scan.TokenLength : TokenCapacity;
@@ -201,7 +238,7 @@ void ScanSpecial() {
 
 void ScanPercentName() {
   Step();
-  while (Has(Scan.CurChar, NameFlag)) Step();
+  StepRun(NameFlag);
   Scan.CurToken = PercentName;
   if (Scan.TokenLength < 2) ReportError(PassOne, ErrInvalidLabel);
 }
@@ -221,9 +258,8 @@ void NextToken() {
     }
     const uint8_t flags = CharClasses.flags[static_cast<unsigned char>(c)];
     if (flags & BlankFlag) {
-      do {
-        Step();
-      } while (Has(Scan.CurChar, BlankFlag) && Scan.CurChar != EndOfLineMarker);
+      // A run of blanks is no token: its text is not kept.
+      SetScanPosition(RunEnd(SkipSpaces(Scan.ScanPos), SkipFlag));
       continue;
     }
     if (flags & DigitFlag) {
@@ -252,8 +288,6 @@ void SetScanPosition(int16_t pos) {
   Scan.CurChar = LineCharAt(pos);
 }
 
-char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string FileNameText(const std::string& name) {
   constexpr size_t Width = 58;

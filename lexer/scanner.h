@@ -45,8 +45,8 @@ void Advance();
 // Points the scanner at column pos of the current line (for re-scans).
 void SetScanPosition(int16_t pos);
 
-char ToUpper(char c);
-char ToLower(char c);
+inline char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 inline uint8_t LowByte(uint16_t w) { return static_cast<uint8_t>(w & 255); }
 inline uint8_t HighByte(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
 // Display form of a file name as opened: lower case, blank-padded to 58.

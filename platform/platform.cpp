@@ -130,13 +130,13 @@ bool TextReader::AtEndOfFile() {
   return !Available(*this, 1) || buffer[position] == CtrlZ;
 }
 
-bool TextReader::AtEndOfLine() {
+bool TextReader::AtEndOfLineSlow() {
   if (AtEndOfFile()) return true;
   if (buffer[position] == '\n') return true;
   return buffer[position] == '\r' && Available(*this, 2) && buffer[position + 1] == '\n';
 }
 
-char TextReader::ReadChar() {
+char TextReader::ReadCharSlow() {
   if (!Available(*this, 1)) return '\n';
   return static_cast<char>(buffer[position++]);
 }
@@ -237,6 +237,7 @@ bool ScratchFile::Create() {
   pattern += "/mcs48asm-XXXXXX";
   descriptor = mkstemp(pattern.data());
   if (descriptor < 0) return false;
+  std::fill(std::begin(cachedNumber), std::end(cachedNumber), 0);
   // Removed at once: the file lives exactly as long as the descriptor.
   unlink(pattern.c_str());
   return true;
@@ -246,15 +247,25 @@ void ScratchFile::WriteRecord(uint16_t number, const uint8_t* record) {
   const off_t at = static_cast<off_t>(number - 1) * ScratchRecordSize;
   if (descriptor < 0 || number == 0 || pwrite(descriptor, record, ScratchRecordSize, at) != ScratchRecordSize)
     FatalStop("Macro scratch file write failed");
+  const int slot = number % ScratchCacheRecords;
+  cachedNumber[slot] = number;
+  std::memcpy(cache[slot], record, ScratchRecordSize);
 }
 
 void ScratchFile::ReadRecord(uint16_t number, uint8_t* record) {
   const off_t at = static_cast<off_t>(number - 1) * ScratchRecordSize;
   if (descriptor < 0 || number == 0) FatalStop("Macro scratch file read failed");
+  const int slot = number % ScratchCacheRecords;
+  if (cachedNumber[slot] == number) {
+    std::memcpy(record, cache[slot], ScratchRecordSize);
+    return;
+  }
   ssize_t got = pread(descriptor, record, ScratchRecordSize, at);
   if (got < 0) FatalStop("Macro scratch file read failed");
   // A record never written reads as zeros.
   std::memset(record + got, 0, ScratchRecordSize - static_cast<size_t>(got));
+  cachedNumber[slot] = number;
+  std::memcpy(cache[slot], record, ScratchRecordSize);
 }
 
 void ScratchFile::CloseAndDelete() {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,13 @@ void ConsoleFlush();
 
 // A text file read character by character. Accepts LF and CRLF line ends,
 // a missing final line end and Ctrl-Z as the end of the file.
+// High bit set in each byte of word that equals c; exact for the lowest
+// such byte (bytes above it may be flagged falsely).
+inline uint64_t ByteIs(uint64_t word, unsigned char c) {
+  const uint64_t v = word ^ (c * 0x0101010101010101ull);
+  return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
+}
+
 struct TextReader {
   std::FILE* file = nullptr;
   unsigned char buffer[65536];
@@ -27,11 +35,47 @@ struct TextReader {
   // the last path component in its directory is tried.
   bool Open(const std::string& path);
   bool IsOpen() const { return file != nullptr; }
-  bool AtEndOfLine();  // at a line end or the end of the file
+  // At a line end or the end of the file; inline for the common case of an
+  // ordinary character already in the buffer.
+  bool AtEndOfLine() {
+    if (position < length) {
+      const unsigned char c = buffer[position];
+      if (c != '\n' && c != '\r' && c != 26) return false;
+    }
+    return AtEndOfLineSlow();
+  }
   bool AtEndOfFile();  // nothing more to read
-  char ReadChar();     // the next character of the current line
+  // Copies to dest up to max characters of the buffer that end no line and
+  // are no tab (everything but line feed, carriage return, tab and Ctrl-Z);
+  // returns how many. Lets a line be read in runs instead of one by one.
+  size_t TakePlain(char* dest, size_t max) {
+    const unsigned char* start = buffer + position;
+    const unsigned char* end = buffer + (length - position < max ? length : position + max);
+    const unsigned char* p = start;
+    // Eight bytes at a time: the lowest byte flagged is the first stop.
+    for (uint64_t word; p + 8 <= end; p += 8) {
+      std::memcpy(&word, p, 8);
+      const uint64_t stops = ByteIs(word, '\n') | ByteIs(word, '\r') | ByteIs(word, '\t') | ByteIs(word, 26);
+      if (stops != 0) {
+        p += __builtin_ctzll(stops) >> 3;
+        goto found;
+      }
+    }
+    while (p < end && *p != '\n' && *p != '\r' && *p != '\t' && *p != 26) ++p;
+  found:
+    const size_t n = static_cast<size_t>(p - start);
+    std::memcpy(dest, start, n);
+    position += n;
+    return n;
+  }
+  // The next character of the current line.
+  char ReadChar() { return position < length ? static_cast<char>(buffer[position++]) : ReadCharSlow(); }
   void SkipLineEnd();
   void Close();
+
+ private:
+  bool AtEndOfLineSlow();
+  char ReadCharSlow();
 };
 
 // A text file written sequentially, or the console.
@@ -63,8 +107,13 @@ struct ByteWriter {
 // A private direct-access file of 512-byte records numbered from 1, created
 // in the system's temporary directory and removed when closed or at exit.
 constexpr int ScratchRecordSize = 512;
+constexpr int ScratchCacheRecords = 64;
 struct ScratchFile {
   int descriptor = -1;
+  // Write-through cache of recently used records, placed by record number,
+  // so that expanding a macro does not cost a system call per call.
+  uint16_t cachedNumber[ScratchCacheRecords] = {};  // 0: slot empty
+  uint8_t cache[ScratchCacheRecords][ScratchRecordSize];
 
   bool Create();
   void WriteRecord(uint16_t number, const uint8_t* record);

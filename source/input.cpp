@@ -89,6 +89,11 @@ void ReadFileLine(int handle) {
   char* line = Scan.LineBuffer;
   int count = 0;
   while (!file.AtEndOfLine()) {
+    if (count < MaxLineLength) {
+      const int plain = static_cast<int>(file.TakePlain(line + count + 1, MaxLineLength - count));
+      count += plain;
+      if (plain > 0) continue;
+    }
     const char c = file.ReadChar();
     if (count >= MaxLineLength) {
       // Characters past the limit are read and dropped.

@@ -210,23 +210,63 @@ static_assert(std::string_view(KeywordTable[37].Key) == "EQU   " &&
                   KeywordTable[37].Value == EqualsFormIndex,
               "the = form of EQU uses EQU's entry");
 
+// A 6-byte key packed most significant byte first, so that comparing the
+// numbers orders the keys as comparing their bytes unsigned does.
+constexpr uint64_t PackKey(const char* key) {
+  uint64_t packed = 0;
+  for (int k = 0; k < 6; ++k) packed = packed << 8 | static_cast<unsigned char>(key[k]);
+  return packed;
+}
+
+struct PackedKeys {
+  uint64_t key[KeywordCount];
+};
+constexpr PackedKeys MakePackedKeys() {
+  PackedKeys keys{};
+  for (int i = 0; i < KeywordCount; ++i) keys.key[i] = PackKey(KeywordTable[i].Key);
+  return keys;
+}
+constexpr PackedKeys Packed = MakePackedKeys();
+
+// For each first character c, the keys starting with c are those from
+// FirstKey[c] up to FirstKey[c + 1]; the search runs in that stretch only.
+struct FirstKeyTable {
+  uint8_t index[257];
+};
+constexpr FirstKeyTable MakeFirstKeys() {
+  FirstKeyTable t{};
+  int i = 0;
+  for (int c = 0; c <= 256; ++c) {
+    while (i < KeywordCount && static_cast<unsigned char>(KeywordTable[i].Key[0]) < c) ++i;
+    t.index[c] = static_cast<uint8_t>(i);
+  }
+  return t;
+}
+constexpr FirstKeyTable FirstKey = MakeFirstKeys();
+
+
 } // namespace
 
 // Reads Scan.TokenText/TokenLength; names of seven characters or more are no word.
 bool FindKeyword(int& index) {
   if (Scan.TokenLength >= 7) return false;
-  char key[6];
-  for (int k = 0; k < 6; ++k) key[k] = k < Scan.TokenLength ? ToUpper(Scan.TokenText[k + 1]) : ' ';
-  int low = 0, high = KeywordCount - 1;
-  while (low <= high) {
-    const int mid = (low + high) / 2;
-    const int order = std::memcmp(key, KeywordTable[mid].Key, 6);
-    if (order == 0) {
-      index = mid;
-      return true;
-    }
-    if (order < 0) high = mid - 1;
-    else low = mid + 1;
+  const int length = Scan.TokenLength;
+  uint64_t wanted = 0;
+#pragma GCC unroll 6
+  for (int k = 1; k <= 6; ++k)
+    wanted = wanted << 8 | static_cast<unsigned char>(k <= length ? ToUpper(Scan.TokenText[k]) : ' ');
+  const unsigned first = static_cast<unsigned>(wanted >> 40);
+  // Binary search without branches among the keys of the same first
+  // character: base ends on the last key not above wanted.
+  int n = FirstKey.index[first + 1] - FirstKey.index[first];
+  if (n == 0) return false;
+  const uint64_t* base = Packed.key + FirstKey.index[first];
+  while (n > 1) {
+    const int half = n / 2;
+    base = base[half] <= wanted ? base + half : base;
+    n -= half;
   }
-  return false;
+  if (*base != wanted) return false;
+  index = static_cast<int>(base - Packed.key);
+  return true;
 }

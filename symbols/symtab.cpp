@@ -26,8 +26,17 @@ void StorePoolChar(int position, char c) {
   page[position % PoolPageSize] = c;
 }
 
-bool NameIs(const SymbolRecord& r, const char* name, int length) {
-  if (r.NameLength != length) return false;
+// A hash of the whole name, kept in the record: names that share a probe
+// sequence share their first, middle and last characters, and this tells
+// most of them apart without comparing characters.
+uint32_t NameFingerprint(const char* name, int length) {
+  uint32_t h = 2166136261u;
+  for (int k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(name[k])) * 16777619u;
+  return h;
+}
+
+bool NameIs(const SymbolRecord& r, const char* name, int length, uint32_t fingerprint) {
+  if (r.NameLength != length || r.Fingerprint != fingerprint) return false;
   for (int k = 0; k < length; ++k)
     if (PoolChar(static_cast<int16_t>(r.NameStart + k)) != name[k]) return false;
   return true;
@@ -35,11 +44,11 @@ bool NameIs(const SymbolRecord& r, const char* name, int length) {
 
 // The slot holding the name, or the first empty one of its probe sequence
 // h, h+1, h+3, h+6, ... (triangular steps reach all 2048 slots).
-int ProbeSlot(const char* name, int length) {
+int ProbeSlot(const char* name, int length, uint32_t fingerprint) {
   int slot = HashName(name, length);
   for (int step = 1; step <= HashModulus; ++step) {
     const SymbolRecord* r = Symbols.SymbolHashTable[slot];
-    if (r == nullptr || NameIs(*r, name, length)) return slot;
+    if (r == nullptr || NameIs(*r, name, length, fingerprint)) return slot;
     slot = (slot + step) % HashModulus;
   }
   FatalStop("Symbol table full: a module holds at most 2048 symbols");
@@ -77,7 +86,8 @@ int HashName(const char* name, int length) {
 int EnterSymbol() {
   const char* name = &Scan.TokenText[1];
   const int length = Scan.TokenLength;
-  const int slot = ProbeSlot(name, length);
+  const uint32_t fingerprint = NameFingerprint(name, length);
+  const int slot = ProbeSlot(name, length, fingerprint);
   if (Symbols.SymbolHashTable[slot] != nullptr) return slot;
   if (Symbols.NamePoolEnd + length > MaxPoolEnd)
     FatalStop("Name pool full: a module's names hold at most 32767 characters");
@@ -85,6 +95,7 @@ int EnterSymbol() {
   SymbolRecord* r = new SymbolRecord{};
   r->NameStart = Symbols.NamePoolEnd;
   r->NameLength = static_cast<int16_t>(length);
+  r->Fingerprint = fingerprint;
   Symbols.NamePoolEnd = static_cast<int16_t>(Symbols.NamePoolEnd + length);
   Symbols.SymbolHashTable[slot] = r;
   return slot;
@@ -140,7 +151,7 @@ void PurgeModuleSymbols() {
 
   for (SymbolRecord* r : survivors) {
     const std::string name = NameOf(*r);
-    Symbols.SymbolHashTable[ProbeSlot(name.data(), r->NameLength)] = r;
+    Symbols.SymbolHashTable[ProbeSlot(name.data(), r->NameLength, r->Fingerprint)] = r;
   }
 }
 

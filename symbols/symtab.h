@@ -29,6 +29,7 @@ struct SymbolRecord {
   uint16_t Flags;
   Value32 Value;           // for a macro: the body's start position
   Value32 BodyEnd;         // for a macro: the body's end position
+  uint32_t Fingerprint;    // hash of the whole name, to tell names apart quickly
 };
 
 constexpr int HashSlots = 2049;
