@@ -126,7 +126,7 @@ static bool Available(TextReader& r, size_t n) {
   return r.length >= n;
 }
 
-bool TextReader::AtEndOfFile() {
+bool TextReader::AtEndOfFileSlow() {
   return !Available(*this, 1) || buffer[position] == CtrlZ;
 }
 
@@ -141,7 +141,7 @@ char TextReader::ReadCharSlow() {
   return static_cast<char>(buffer[position++]);
 }
 
-void TextReader::SkipLineEnd() {
+void TextReader::SkipLineEndSlow() {
   if (AtEndOfFile()) return;
   if (buffer[position] == '\r') ++position;
   if (Available(*this, 1) && buffer[position] == '\n') ++position;

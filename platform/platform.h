@@ -44,7 +44,8 @@ struct TextReader {
     }
     return AtEndOfLineSlow();
   }
-  bool AtEndOfFile();  // nothing more to read
+  // Nothing more to read; inline while the buffer holds a character.
+  bool AtEndOfFile() { return position < length ? buffer[position] == 26 : AtEndOfFileSlow(); }
   // Copies to dest up to max characters of the buffer that end no line and
   // are no tab (everything but line feed, carriage return, tab and Ctrl-Z);
   // returns how many. Lets a line be read in runs instead of one by one.
@@ -70,10 +71,18 @@ struct TextReader {
   }
   // The next character of the current line.
   char ReadChar() { return position < length ? static_cast<char>(buffer[position++]) : ReadCharSlow(); }
-  void SkipLineEnd();
+  void SkipLineEnd() {
+    if (position < length && buffer[position] == '\n') {
+      ++position;  // the usual line end, already in the buffer
+      return;
+    }
+    SkipLineEndSlow();
+  }
   void Close();
 
  private:
+  bool AtEndOfFileSlow();
+  void SkipLineEndSlow();
   bool AtEndOfLineSlow();
   char ReadCharSlow();
 };
