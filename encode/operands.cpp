@@ -143,6 +143,7 @@ bool MatchEntry(int entry) {
 
 void DispatchOperation(int entry) {
   const uint8_t code = Ops.OperationCode;
+  if (NeedsModuleHeader(code)) EnsureModuleHeader();
   if (IsRefusedInMacro(code) && (Macro.DefiningMacro || Macro.ExpandingMacro)) {
     Line.ErrorReported = false;  // shown even after another error on the line
     ReportError(PassOne, ErrUnmatchedMacro);
@@ -152,7 +153,6 @@ void DispatchOperation(int entry) {
     ReportError(PassOne, ErrUnmatchedMacro);
     return;
   }
-  if (NeedsModuleHeader(code)) EnsureModuleHeader();
   Ops.Opcode = InstructionTable[entry].baseOpcode;
   switch (code) {
     case OpPublic: PublicDirective(); break;
