@@ -2,9 +2,13 @@
 // through the same entry point as the program.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include "driver/driver.h"
+#include "source/macro.h"
+#include "symbols/symtab.h"
 
 static std::string workDir;
 
@@ -12,6 +16,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/mcs48fuzzXXXXXX";
   workDir = mkdtemp(pattern);
   if (chdir(workDir.c_str()) != 0) return 1;
+  std::atexit([] {
+    std::error_code error;
+    std::filesystem::remove_all(workDir, error);
+  });
   if (!std::freopen("/dev/null", "w", stdout)) return 1;
   if (!std::freopen("/dev/null", "r", stdin)) return 1;
   // An include file, so include lines in inputs can find something.
@@ -27,5 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0) std::fwrite(data, 1, size, f);
   std::fclose(f);
   RunAssembler("fuzz.s03,fuzz.lst,fuzz.r03 x");
+  // The next run would release these at its start; releasing them now keeps
+  // the heap balanced per input, so the fuzzer's leak check only fires on
+  // real leaks (and does not rerun every input under the leak scanner).
+  ResetMacroState();
+  ResetSymbolTable();
   return 0;
 }
