@@ -4,7 +4,8 @@
 #   console      the text written to standard output
 #   status       the exit status (0 when absent)
 #   NAME         any other file: compared with the file NAME the run wrote;
-#                NAME.r03.dump is compared with "mcs48dump --raw NAME.r03".
+#                NAME.r03.dump is compared with "mcs48dump --raw NAME.r03",
+#                NAME.r03.text with "mcs48dump NAME.r03" (the described form).
 set -euo pipefail
 asm=$1 dump=$2 case=$3
 work=$(mktemp -d)
@@ -34,6 +35,7 @@ for exp in "$case"/expected/*; do
     status) continue ;;
     console) got=console.out ;;
     *.r03.dump) got=$name.got; "$dump" --raw "${name%.dump}" >"$got" 2>&1 || true ;;
+    *.r03.text) got=$name.got; "$dump" "${name%.text}" >"$got" 2>&1 || true ;;
     *) got=$name ;;
   esac
   if ! diff -u "$exp" "$got" >diff.out 2>&1; then
