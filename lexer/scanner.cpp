@@ -89,18 +89,20 @@ inline int16_t SkipSpaces(int16_t pos) {
 }
 
 // Consumes at once the run of characters from CurChar on that carry flag
-// (a flag the end-of-line marker never carries); the same as stepping over
-// each of them.
+// (a flag the end-of-line marker never carries), copying them to the token
+// text as it goes; the same as stepping over each of them.
 inline void StepRun(uint8_t flag) {
-  const int16_t start = Scan.ScanPos;
-  const int16_t end = RunEnd(start, flag);
-  const int16_t count = static_cast<int16_t>(end - start);
-  const int16_t room = static_cast<int16_t>(TokenCapacity - Scan.TokenLength);
-  const int16_t stored = count < room ? count : room;
-  for (int16_t k = 0; k < stored; ++k) Scan.TokenText[Scan.TokenLength + 1 + k] = Scan.LineBuffer[start + k];
-  Scan.TokenLength = static_cast<int16_t>(Scan.TokenLength + count);
-  Scan.ScanPos = end;
-  Scan.CurChar = LineCharAt(end);
+  const char* line = Scan.LineBuffer;
+  char* text = Scan.TokenText;
+  int16_t pos = Scan.ScanPos;
+  int16_t length = Scan.TokenLength;
+  for (char c; pos <= LineCapacity && Has(c = line[pos], flag); ++pos) {
+    ++length;
+    if (length <= TokenCapacity) text[length] = c;
+  }
+  Scan.TokenLength = length;
+  Scan.ScanPos = pos;
+  Scan.CurChar = LineCharAt(pos);
 }
 
 void ScanName() {

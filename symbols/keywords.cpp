@@ -244,6 +244,23 @@ constexpr FirstKeyTable MakeFirstKeys() {
 }
 constexpr FirstKeyTable FirstKey = MakeFirstKeys();
 
+// The token's first six characters packed like a key, first character in
+// the most significant byte (TokenText[1..8] lie inside the buffer).
+uint64_t TokenKeyCharacters() {
+  uint64_t word;
+  std::memcpy(&word, Scan.TokenText + 1, 8);
+  return __builtin_bswap64(word) >> 16;
+}
+
+// Every byte of the packed characters from 'a' to 'z' made upper case, eight
+// at a time: a byte is a lower-case letter when adding 0x1F to its low seven
+// bits sets bit 7 and adding 0x05 does not, and bit 7 itself is clear.
+uint64_t UpperCaseBytes(uint64_t word) {
+  constexpr uint64_t Ones = 0x0101010101010101ull;
+  const uint64_t low7 = word & (0x7F * Ones);
+  const uint64_t lower = (low7 + 0x1F * Ones) & ~(low7 + 0x05 * Ones) & ~word & (0x80 * Ones);
+  return word - (lower >> 2);
+}
 
 } // namespace
 
@@ -251,10 +268,10 @@ constexpr FirstKeyTable FirstKey = MakeFirstKeys();
 bool FindKeyword(int& index) {
   if (Scan.TokenLength >= 7) return false;
   const int length = Scan.TokenLength;
-  uint64_t wanted = 0;
-#pragma GCC unroll 6
-  for (int k = 1; k <= 6; ++k)
-    wanted = wanted << 8 | static_cast<unsigned char>(k <= length ? ToUpper(Scan.TokenText[k]) : ' ');
+  // The characters past the length become blanks, as in the padded keys.
+  constexpr uint64_t SixBytes = 0xFFFFFFFFFFFFull;
+  const uint64_t kept = SixBytes << (8 * (6 - length)) & SixBytes;
+  const uint64_t wanted = UpperCaseBytes(TokenKeyCharacters() & kept) | (0x202020202020ull & ~kept);
   const unsigned first = static_cast<unsigned>(wanted >> 40);
   // Binary search without branches among the keys of the same first
   // character: base ends on the last key not above wanted.
