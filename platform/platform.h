@@ -15,15 +15,17 @@ void ConsoleWriteLine(std::string_view text = {});
 bool ConsoleReadLine(std::string& line);
 void ConsoleFlush();
 
-// A text file read character by character. Accepts LF and CRLF line ends,
-// a missing final line end and Ctrl-Z as the end of the file.
-// High bit set in each byte of word that equals c; exact for the lowest
-// such byte (bytes above it may be flagged falsely).
-inline uint64_t ByteIs(uint64_t word, unsigned char c) {
-  const uint64_t v = word ^ (c * 0x0101010101010101ull);
-  return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
+// High bit set in each byte of word below 32, a control character; exact for
+// the lowest such byte (bytes above it may be flagged falsely).
+inline uint64_t ControlBytes(uint64_t word) {
+  return (word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull;
 }
 
+// The characters that stop a run of plain characters: line ends, tab, Ctrl-Z.
+inline bool IsRunStop(unsigned char c) { return c == '\n' || c == '\r' || c == '\t' || c == 26; }
+
+// A text file read character by character. Accepts LF and CRLF line ends,
+// a missing final line end and Ctrl-Z as the end of the file.
 struct TextReader {
   std::FILE* file = nullptr;
   unsigned char buffer[65536];
@@ -53,16 +55,20 @@ struct TextReader {
     const unsigned char* start = buffer + position;
     const unsigned char* end = buffer + (length - position < max ? length : position + max);
     const unsigned char* p = start;
-    // Eight bytes at a time: the lowest byte flagged is the first stop.
-    for (uint64_t word; p + 8 <= end; p += 8) {
+    // Eight bytes at a time up to the next control character, which is
+    // mostly the line end; any other control character is plain.
+    for (uint64_t word; p + 8 <= end;) {
       std::memcpy(&word, p, 8);
-      const uint64_t stops = ByteIs(word, '\n') | ByteIs(word, '\r') | ByteIs(word, '\t') | ByteIs(word, 26);
-      if (stops != 0) {
-        p += __builtin_ctzll(stops) >> 3;
-        goto found;
+      const uint64_t controls = ControlBytes(word);
+      if (controls == 0) {
+        p += 8;
+        continue;
       }
+      p += __builtin_ctzll(controls) >> 3;
+      if (IsRunStop(*p)) goto found;
+      ++p;
     }
-    while (p < end && *p != '\n' && *p != '\r' && *p != '\t' && *p != 26) ++p;
+    while (p < end && !IsRunStop(*p)) ++p;
   found:
     const size_t n = static_cast<size_t>(p - start);
     std::memcpy(dest, start, n);
