@@ -58,6 +58,25 @@ constexpr PatternRule PatternRules[] = {
     {71, 71, Kinds(8, 15) | Kinds(25, 26)},                    // Rr, @Ri
 };
 
+constexpr int PatternCodes = 128;  // a pattern code has seven bits
+constexpr int RuleCount = sizeof(PatternRules) / sizeof(PatternRules[0]);
+constexpr int8_t NoRule = -1;
+
+// For each pattern code the first rule whose run holds it, looked up at once
+// instead of going through the rules.
+struct RuleIndex {
+  int8_t rule[PatternCodes];
+};
+constexpr RuleIndex MakeRuleIndex() {
+  RuleIndex index{};
+  for (int8_t& r : index.rule) r = NoRule;
+  for (int r = RuleCount - 1; r >= 0; --r)
+    for (int p = PatternRules[r].firstPattern; p <= PatternRules[r].lastPattern; ++p)
+      index.rule[p] = static_cast<int8_t>(r);
+  return index;
+}
+constexpr RuleIndex RuleOfPattern = MakeRuleIndex();
+
 // Classifies one operand at the current token; false when "@" is not
 // followed by A, R0 or R1.
 bool ParseOperand(Operand& operand) {
@@ -121,13 +140,14 @@ bool ParseOperandField() {
 }
 
 bool MatchPattern(int pattern, uint16_t kind) {
-  for (const PatternRule& rule : PatternRules) {
-    if (pattern < rule.firstPattern || pattern > rule.lastPattern) continue;
-    if (rule.kinds == SameKind) return kind == pattern;
-    return kind < 64 && (rule.kinds >> kind & 1) != 0;
+  const int r = pattern >= 0 && pattern < PatternCodes ? RuleOfPattern.rule[pattern] : NoRule;
+  if (r == NoRule) {
+    ReportError(PassOne, ErrInternalAlign);
+    return false;
   }
-  ReportError(PassOne, ErrInternalAlign);
-  return false;
+  const PatternRule& rule = PatternRules[r];
+  if (rule.kinds == SameKind) return kind == pattern;
+  return kind < 64 && (rule.kinds >> kind & 1) != 0;
 }
 
 bool MatchEntry(int entry) {
