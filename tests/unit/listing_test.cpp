@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "directives/conditional.h"
 #include "driver/driver.h"
@@ -277,6 +278,41 @@ TEST_F(ListFileTest, ReservedLinesMoveToTheNewPage) {
   AdvanceLines(3);
   EXPECT_EQ(Listing.PageLineCounter, 6);  // the header's 3 lines and the 3 reserved
   EXPECT_EQ(Listing.PageNumber, 2);
+}
+
+// Eleven lines of 80 characters and two empty lines; a month outside 1..12
+// shows as "???", the year modulo 100, every number in two digits.
+TEST_F(ListFileTest, TitleBoxLayout) {
+  Driver.RunDate = DateTime{9, 8, 7, 5, 13, 2003};
+  Options.SourceName = "prog.s03";
+  Options.ListName = "prog.lst";
+  Options.ObjectName = "prog.r03";
+  Options.OptionsText = "x p=60" + std::string(52, ' ');
+  TitleBox();
+  std::istringstream text(Written());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 13u);
+  const std::string hashes(80, '#');
+  const std::string blank = "#" + std::string(78, ' ') + "#";
+  EXPECT_EQ(lines[0], hashes);
+  EXPECT_EQ(lines[1], blank);
+  EXPECT_EQ(lines[2], "#    Vellumcrafts 8048/41A Assembler V1.00/MD1" + std::string(10, ' ') +
+                          "05/" + std::string(3, '?') + "/03  07:08:09    #");
+  EXPECT_EQ(lines[3], blank);
+  EXPECT_EQ(lines[4], "#       Source   =   prog.s03" + std::string(50, ' ') + "#");
+  EXPECT_EQ(lines[5], "#       List     =   prog.lst" + std::string(50, ' ') + "#");
+  EXPECT_EQ(lines[6], "#       Object   =   prog.r03" + std::string(50, ' ') + "#");
+  EXPECT_EQ(lines[7], "#       Options  =   x p=60" + std::string(52, ' ') + "#");
+  EXPECT_EQ(lines[8], blank);
+  ASSERT_EQ(lines[9].size(), 80u);  // the maker's notice, right-aligned
+  EXPECT_EQ(lines[9].front(), '#');
+  EXPECT_NE(lines[9][78], ' ');
+  EXPECT_EQ(lines[9].back(), '#');
+  EXPECT_EQ(lines[10], hashes);
+  EXPECT_EQ(lines[11], "");
+  EXPECT_EQ(lines[12], "");
+  EXPECT_EQ(Listing.PageLineCounter, 3 + 12);
 }
 
 class SummaryTest : public ListFileTest {
