@@ -69,6 +69,7 @@ void ResetSegmentsForPass() {
   Segments.SegmentSymbol = NoSymbol;
   Segments.SavedAbsolute = 0;
   for (uint8_t& alignment : Segments.Alignment) alignment = 0;
+  for (int& slot : Segments.EnteredSlot) slot = NoSymbol;
   Segments.SegmentCounter = 0;
 }
 
@@ -122,7 +123,11 @@ void SegmentDirective(int type) {
   const uint8_t number = LowByte(symbol.Flags);
   Segments.SegmentNumber = number;
   // Both passes meet the defining line, where the segment restarts at 0.
-  if (symbol.DefLine == ThisPass().lineNumber) {
+  // Lines of one macro expansion share their line number, so a segment
+  // entered again within the expansion that defines it is a re-entry.
+  const bool definingLine = symbol.DefLine == ThisPass().lineNumber && Segments.EnteredSlot[number] != slot;
+  Segments.EnteredSlot[number] = slot;
+  if (definingLine) {
     Segments.Alignment[number] = alignment;
     symbol.Value = 0;
     WriteSegmentDefinition(static_cast<uint8_t>(FirstDefinitionTag + type), alignment, number, symbol);

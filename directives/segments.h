@@ -11,6 +11,7 @@ struct SegmentState {
   Value32 SavedAbsolute;     // the absolute location while a relocatable segment is current
   uint8_t Alignment[256];    // low address bits the linker keeps fixed
   int SegmentCounter;        // next segment number, 0..256
+  int EnteredSlot[256];      // the segment symbol entered under each number in this pass
 };
 extern SegmentState Segments;
 
