@@ -106,10 +106,15 @@ inline void StepRun(uint8_t flag) {
 }
 
 void ScanName() {
+  const int16_t start = Scan.ScanPos;
   StepRun(NameFlag);
   int index = 0;
   // A reserved word has at most six characters; longer names skip the search.
-  if (Scan.TokenLength > 6 || !FindKeyword(index)) {
+  // The key is read from the line, which holds the same characters: reading
+  // the token text just stored byte by byte would wait for those stores.
+  const char* text = start + 8 <= static_cast<int>(sizeof(Scan.LineBuffer)) ? &Scan.LineBuffer[start]
+                                                                            : &Scan.TokenText[1];
+  if (Scan.TokenLength > 6 || !FindKeywordKey(KeywordKey(text, Scan.TokenLength), index)) {
     Scan.CurToken = Identifier;
     return;
   }

@@ -244,14 +244,6 @@ constexpr FirstKeyTable MakeFirstKeys() {
 }
 constexpr FirstKeyTable FirstKey = MakeFirstKeys();
 
-// The token's first six characters packed like a key, first character in
-// the most significant byte (TokenText[1..8] lie inside the buffer).
-uint64_t TokenKeyCharacters() {
-  uint64_t word;
-  std::memcpy(&word, Scan.TokenText + 1, 8);
-  return __builtin_bswap64(word) >> 16;
-}
-
 // Every byte of the packed characters from 'a' to 'z' made upper case, eight
 // at a time: a byte is a lower-case letter when adding 0x1F to its low seven
 // bits sets bit 7 and adding 0x05 does not, and bit 7 itself is clear.
@@ -264,26 +256,36 @@ uint64_t UpperCaseBytes(uint64_t word) {
 
 } // namespace
 
+uint64_t KeywordKey(const char* text, int length) {
+  uint64_t word;
+  std::memcpy(&word, text, 8);
+  // The first six bytes, the first one most significant; those past the
+  // length become blanks, as in the padded keys.
+  word = __builtin_bswap64(word) >> 16;
+  constexpr uint64_t SixBytes = 0xFFFFFFFFFFFFull;
+  const uint64_t kept = SixBytes << (8 * (6 - length)) & SixBytes;
+  return UpperCaseBytes(word & kept) | (0x202020202020ull & ~kept);
+}
+
 // Reads Scan.TokenText/TokenLength; names of seven characters or more are no word.
 bool FindKeyword(int& index) {
   if (Scan.TokenLength >= 7) return false;
-  const int length = Scan.TokenLength;
-  // The characters past the length become blanks, as in the padded keys.
-  constexpr uint64_t SixBytes = 0xFFFFFFFFFFFFull;
-  const uint64_t kept = SixBytes << (8 * (6 - length)) & SixBytes;
-  const uint64_t wanted = UpperCaseBytes(TokenKeyCharacters() & kept) | (0x202020202020ull & ~kept);
-  const unsigned first = static_cast<unsigned>(wanted >> 40);
+  return FindKeywordKey(KeywordKey(Scan.TokenText + 1, Scan.TokenLength), index);
+}
+
+bool FindKeywordKey(uint64_t key, int& index) {
+  const unsigned first = static_cast<unsigned>(key >> 40);
   // Binary search without branches among the keys of the same first
-  // character: base ends on the last key not above wanted.
+  // character: base ends on the last key not above the wanted one.
   int n = FirstKey.index[first + 1] - FirstKey.index[first];
   if (n == 0) return false;
   const uint64_t* base = Packed.key + FirstKey.index[first];
   while (n > 1) {
     const int half = n / 2;
-    base = base[half] <= wanted ? base + half : base;
+    base = base[half] <= key ? base + half : base;
     n -= half;
   }
-  if (*base != wanted) return false;
+  if (*base != key) return false;
   index = static_cast<int>(base - Packed.key);
   return true;
 }

@@ -14,3 +14,9 @@ constexpr uint16_t EqualsFormIndex = 38; // first entry of EQU, for "=" statemen
 
 // Searches the name in Scan.TokenText/TokenLength; true with its index when found.
 bool FindKeyword(int& index);
+// The search key of a name of 0 to 6 characters at text: upper case, blank-
+// padded, the first character in the most significant of six bytes. Reads
+// eight bytes at text, whatever the length.
+uint64_t KeywordKey(const char* text, int length);
+// Searches the key; true with the word's index when found.
+bool FindKeywordKey(uint64_t key, int& index);

@@ -106,4 +106,25 @@ TEST(FindKeyword, OnlyTheTokenLengthCounts) {
   EXPECT_EQ(Word(index), "MOV");
 }
 
+TEST(KeywordKey, UpperCasesTheLengthAndPadsWithBlanks) {
+  // Eight bytes are read; only the first length count.
+  const char text[] = "djNz?_xyz";
+  uint64_t expected = 0;
+  for (char c : std::string("DJNZ  ")) expected = expected << 8 | static_cast<unsigned char>(c);
+  EXPECT_EQ(KeywordKey(text, 4), expected);
+  expected = 0;
+  for (char c : std::string("DJNZ?_")) expected = expected << 8 | static_cast<unsigned char>(c);
+  EXPECT_EQ(KeywordKey(text, 6), expected);
+  // Characters around the letters ('@', '[', '`', '{') and bytes with the
+  // high bit keep their codes.
+  const char odd[] = "@[`{\xE1\xFA..";
+  expected = 0;
+  for (int k = 0; k < 6; ++k) expected = expected << 8 | static_cast<unsigned char>(odd[k]);
+  EXPECT_EQ(KeywordKey(odd, 6), expected);
+  int index = -1;
+  ASSERT_TRUE(FindKeywordKey(KeywordKey(text, 4), index));
+  EXPECT_EQ(Word(index), "DJNZ");
+  EXPECT_FALSE(FindKeywordKey(KeywordKey(text, 5), index));
+}
+
 } // namespace
