@@ -215,15 +215,22 @@ std::string BaseName(std::string_view name) {
   return std::string(last.substr(0, last.find('.')));
 }
 
-// The console cannot serve as a source: it would have to be read twice.
-bool OpenNamedFile(TextReader& file, std::string_view name, std::string_view defaultExtension, bool reportFailure,
-                   std::string& displayName) {
+// Opens a file that the console cannot stand for: a source would have to
+// be read twice, and the object file is binary.
+template <typename File>
+bool OpenDiskFile(File& file, std::string_view name, std::string_view defaultExtension, bool reportFailure,
+                  std::string& displayName) {
   const bool console = IsConsoleName(name);
   displayName = LowerText(console ? std::string(name) : NameAsUsed(name, defaultExtension));
   if (!console && file.Open(NameAsUsed(name, defaultExtension))) return true;
   file.Close();
   if (reportFailure) ReportOpenFailure(displayName);
   return false;
+}
+
+bool OpenNamedFile(TextReader& file, std::string_view name, std::string_view defaultExtension, bool reportFailure,
+                   std::string& displayName) {
+  return OpenDiskFile(file, name, defaultExtension, reportFailure, displayName);
 }
 
 bool OpenNamedFile(TextWriter& file, std::string_view name, std::string_view defaultExtension, bool reportFailure,
@@ -242,15 +249,9 @@ bool OpenNamedFile(TextWriter& file, std::string_view name, std::string_view def
   return false;
 }
 
-// The object file is binary: the console is refused as its name.
 bool OpenNamedFile(ByteWriter& file, std::string_view name, std::string_view defaultExtension, bool reportFailure,
                    std::string& displayName) {
-  const bool console = IsConsoleName(name);
-  displayName = LowerText(console ? std::string(name) : NameAsUsed(name, defaultExtension));
-  if (!console && file.Open(NameAsUsed(name, defaultExtension))) return true;
-  file.Close();
-  if (reportFailure) ReportOpenFailure(displayName);
-  return false;
+  return OpenDiskFile(file, name, defaultExtension, reportFailure, displayName);
 }
 
 NameOutcome GetFileName(AnswerLine& answers, int kind) {
