@@ -10,11 +10,14 @@
 #include "source/macro.h"
 #include "symbols/symtab.h"
 
-static std::string workDir;
+static std::string workDir;  // the assembler's files, include files among them
+static std::string startDir;  // where the fuzzer resolves its own paths
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/mcs48fuzzXXXXXX";
-  workDir = mkdtemp(pattern);
+  if (!mkdtemp(pattern)) return 1;
+  workDir = pattern;
+  startDir = std::filesystem::current_path().string();
   if (chdir(workDir.c_str()) != 0) return 1;
   std::atexit([] {
     std::error_code error;
@@ -26,19 +29,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::FILE* f = std::fopen("defs.inc", "w");
   std::fputs("K EQU 5\n NOP\n", f);
   std::fclose(f);
-  return 0;
+  return chdir(startDir.c_str()) != 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen("fuzz.s03", "wb");
-  if (!f) return 0;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  RunAssembler("fuzz.s03,fuzz.lst,fuzz.r03 x");
-  // The next run would release these at its start; releasing them now keeps
-  // the heap balanced per input, so the fuzzer's leak check only fires on
-  // real leaks (and does not rerun every input under the leak scanner).
-  ResetMacroState();
-  ResetSymbolTable();
+  // The run works in its own folder; libFuzzer's paths stay relative to the start.
+  if (chdir(workDir.c_str()) != 0) std::abort();
+  if (std::FILE* f = std::fopen("fuzz.s03", "wb")) {
+    if (size > 0) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    RunAssembler("fuzz.s03,fuzz.lst,fuzz.r03 x");
+    // The next run would release these at its start; releasing them now keeps
+    // the heap balanced per input, so the fuzzer's leak check only fires on
+    // real leaks (and does not rerun every input under the leak scanner).
+    ResetMacroState();
+    ResetSymbolTable();
+  }
+  if (chdir(startDir.c_str()) != 0) std::abort();
   return 0;
 }
