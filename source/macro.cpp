@@ -94,6 +94,8 @@ void StoreChar(char c) {
   Macro.BlockBuffer[at.offset] = static_cast<uint8_t>(c);
   if (++at.offset == ScratchRecordSize) {
     Macro.Scratch.WriteRecord(at.block, Macro.BlockBuffer);
+    // Record numbers are 16-bit: the bodies of one run hold at most 65535 records.
+    if (at.block == UINT16_MAX) FatalStop("Macro bodies exceed the scratch file's 65535 records of 512 characters");
     ++at.block;
     at.offset = 0;
   }
