@@ -39,8 +39,8 @@ void AppendSpaces(std::string& out, int count) {
 }
 
 void AppendHexByte(std::string& out, uint8_t b) {
-  out += HexDigits[b >> 4];
-  out += HexDigits[b & 15];
+  const char digits[2] = {HexDigits[b >> 4], HexDigits[b & 15]};
+  out.append(digits, 2);
 }
 
 void AppendHex16(std::string& out, Value32 v) {
@@ -52,14 +52,14 @@ void AppendHex16(std::string& out, Value32 v) {
 // Decimal digits of v, most significant first, with a minus sign if negative.
 void AppendDecimal(std::string& out, int64_t v) {
   char digits[24];
-  int count = 0;
+  int first = sizeof digits;  // digits are written from the end backwards
   uint64_t magnitude = v < 0 ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v);
   do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    digits[--first] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  if (v < 0) out += '-';
-  while (count > 0) out += digits[--count];
+  if (v < 0) digits[--first] = '-';
+  out.append(digits + first, sizeof digits - first);
 }
 
 // v in decimal, right-aligned in width columns (wider numbers are kept whole).
@@ -90,7 +90,10 @@ void AppendField(std::string& out, const std::string& text, size_t count) {
 
 // The source line as read: its characters up to the end marker.
 void AppendLineAsRead(std::string& out) {
-  for (int i = 1; i <= Scan.LineLength && Scan.LineBuffer[i] != EndOfLineMarker; ++i) out += Scan.LineBuffer[i];
+  const char* line = &Scan.LineBuffer[1];
+  const size_t length = Scan.LineLength > 0 ? static_cast<size_t>(Scan.LineLength) : 0;
+  const void* marker = std::memchr(line, EndOfLineMarker, length);
+  out.append(line, marker ? static_cast<const char*>(marker) - line : length);
 }
 
 // The formatted text can only be listed in pass two, on a listed line.
