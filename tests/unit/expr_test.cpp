@@ -17,6 +17,7 @@
 #include "lexer/scanner.h"
 #include "platform/platform.h"
 #include "symbols/symtab.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -64,12 +65,7 @@ class ExpressionTest : public testing::Test {
   }
 
   static void StartLine(const char* text) {
-    int length = static_cast<int>(std::strlen(text));
-    std::memcpy(Scan.LineBuffer + 1, text, length);
-    Scan.LineBuffer[length + 1] = EndOfLineMarker;
-    Scan.LineLength = static_cast<int16_t>(length);
-    Scan.ScanPos = 1;
-    Scan.CurChar = Scan.LineBuffer[1];
+    SetSourceLine(text);
     NextToken();
   }
 

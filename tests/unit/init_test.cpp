@@ -2,14 +2,13 @@
 // first, whatever state the first one ended in.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "driver/driver.h"
+#include "tests/unit/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -56,11 +55,6 @@ constexpr const char* Source =
     "        P8021\n"
     "        END\n";
 
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 struct RunOutput {
   int status;
   std::string console, list, object;
@@ -71,30 +65,21 @@ RunOutput Assemble(const std::string& commandTail) {
   testing::internal::CaptureStdout();
   out.status = RunAssembler(commandTail);
   out.console = testing::internal::GetCapturedStdout();
-  out.list = ReadFile("twice.lst");
-  out.object = ReadFile("twice.r03");
+  out.list = ReadWholeFile("twice.lst");
+  out.object = ReadWholeFile("twice.r03");
   fs::remove("twice.lst");
   fs::remove("twice.r03");
   return out;
 }
 
-class TwoRuns : public ::testing::Test {
+class TwoRuns : public InTempFolder {
  protected:
   void SetUp() override {
-    home_ = fs::current_path();
-    char pattern[] = "/tmp/init_test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
+    InTempFolder::SetUp();
     std::ofstream("twice.s03", std::ios::binary) << Source;
     std::ofstream("defs.inc", std::ios::binary) << "VAL     EQU     3\n";
     setenv("SOURCE_DATE_EPOCH", "545835600", 1);
   }
-  void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-  }
-  fs::path home_, dir_;
 };
 
 TEST_F(TwoRuns, SecondRunInTheSameProcessWritesTheSameFiles) {

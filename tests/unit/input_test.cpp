@@ -1,6 +1,5 @@
 // Source line input: tabs, the 132-character limit, line ends, includes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,25 +13,21 @@
 #include "lexer/scanner.h"
 #include "source/input.h"
 #include "source/macro.h"
+#include "tests/unit/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class LineInputTest : public ::testing::Test {
+class LineInputTest : public InTempFolder {
  protected:
   void SetUp() override {
-    home_ = fs::current_path();
-    char pattern[] = "/tmp/input_test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
+    InTempFolder::SetUp();
     Reset();
   }
   void TearDown() override {
     CloseSourceFiles();
-    fs::current_path(home_);
-    fs::remove_all(dir_);
+    InTempFolder::TearDown();
   }
   static void Reset() {
     CloseSourceFiles();
@@ -68,7 +63,6 @@ class LineInputTest : public ::testing::Test {
     for (std::string line; (line = NextLine()) != "<end>";) lines.push_back(line);
     return lines;
   }
-  fs::path home_, dir_;
 };
 
 using Lines = std::vector<std::string>;

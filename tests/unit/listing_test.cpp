@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "object/object.h"
 #include "source/macro.h"
 #include "symbols/symtab.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -62,8 +62,7 @@ class ListFileTest : public testing::Test {
  protected:
   void SetUp() override {
     // Unique per test and run: test processes and other builds run at once.
-    path_ = testing::TempDir() + "listing_test_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
-            "_" + std::to_string(std::random_device{}()) + ".lst";
+    path_ = UniqueTempPath("listing_test", ".lst");
     ASSERT_TRUE(Listing.ListFile.Open(path_));
     Options.PageLength = 44;
     ResetListing(44);
@@ -93,20 +92,9 @@ class ListFileTest : public testing::Test {
 
   std::string Written() {
     Listing.ListFile.Close();
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadWholeFile(path_);
   }
 
-  static void SetLine(const char* text) {
-    int length = static_cast<int>(std::strlen(text));
-    std::memcpy(Scan.LineBuffer + 1, text, length);
-    Scan.LineBuffer[length + 1] = EndOfLineMarker;
-    Scan.LineLength = static_cast<int16_t>(length);
-    Scan.ScanPos = 1;
-    Scan.CurChar = Scan.LineBuffer[1];
-  }
 
   static void SetCode(int count) {
     Object.LineBytes = count;
@@ -117,7 +105,7 @@ class ListFileTest : public testing::Test {
 };
 
 TEST_F(ListFileTest, CodeBytesBeyondFourGoOnContinuationLines) {
-  SetLine("  DB 1,2,3,4,5,6  ");
+  SetSourceLine("  DB 1,2,3,4,5,6  ");
   SetCode(6);
   ListLine();
   EXPECT_EQ(Written(),
@@ -127,7 +115,7 @@ TEST_F(ListFileTest, CodeBytesBeyondFourGoOnContinuationLines) {
 
 TEST_F(ListFileTest, WithoutLstcodOnlyTheFirstFourBytes) {
   Driver.Pass[1].LSTCOD = 0;
-  SetLine(" DB 1,2,3,4,5,6");
+  SetSourceLine(" DB 1,2,3,4,5,6");
   SetCode(6);
   ListLine();
   EXPECT_EQ(Written(), "    6  0100 01020304   DB 1,2,3,4,5,6\n");
@@ -135,7 +123,7 @@ TEST_F(ListFileTest, WithoutLstcodOnlyTheFirstFourBytes) {
 
 TEST_F(ListFileTest, WideFormAndMacroExpansionLines) {
   Driver.Pass[1].LSTWID = 1;
-  SetLine("X");
+  SetSourceLine("X");
   SetCode(9);
   ListLine();
   Macro.ExpandingMacro = true;
@@ -154,7 +142,7 @@ TEST_F(ListFileTest, WideFormAndMacroExpansionLines) {
 
 TEST_F(ListFileTest, NoAddressWithoutStatementOrWhileSkipping) {
   Line.ListAddress = false;
-  SetLine("; note");
+  SetSourceLine("; note");
   ListLine();
   Line.ListAddress = true;
   Conditional.Assembling = false;
@@ -166,7 +154,7 @@ TEST_F(ListFileTest, NoAddressWithoutStatementOrWhileSkipping) {
 
 TEST_F(ListFileTest, FormattedTextOnlyForStatementLines) {
   Driver.Pass[1].LSTFOR = 1;
-  SetLine("a:  nop");
+  SetSourceLine("a:  nop");
   FormatClear();
   Listing.Formatted = "a:        nop";
   ListLine();
@@ -178,7 +166,7 @@ TEST_F(ListFileTest, FormattedTextOnlyForStatementLines) {
 }
 
 TEST_F(ListFileTest, NothingOutsidePassTwoOrWhenNotListed) {
-  SetLine("x");
+  SetSourceLine("x");
   Driver.CurrentPass = 0;
   ListLine();
   Driver.CurrentPass = 1;
@@ -196,12 +184,7 @@ std::string FormatStatement(const char* text) {
   Driver.CurrentPass = 1;
   Options.ListingEnabled = true;
   Line.ListThisLine = true;
-  int length = static_cast<int>(std::strlen(text));
-  std::memcpy(Scan.LineBuffer + 1, text, length);
-  Scan.LineBuffer[length + 1] = EndOfLineMarker;
-  Scan.LineLength = static_cast<int16_t>(length);
-  Scan.ScanPos = 1;
-  Scan.CurChar = Scan.LineBuffer[1];
+  SetSourceLine(text);
   FormatClear();
   NextToken();
   if (Scan.CurToken == Identifier) {
@@ -255,7 +238,7 @@ TEST_F(ListFileTest, PageHeadersFollowEveryFullPage) {
   Listing.Subtitle = std::string("Sub") + std::string(130, ' ');
   PageHeader();
   NewPage();  // a page holding only its header gets no second one
-  SetLine("x");
+  SetSourceLine("x");
   for (int i = 0; i < 7; ++i) ListLine();
   const std::string header1 = "\fMain loop" + std::string(61, ' ') + "Page   1\nSub" + std::string(77, ' ') + "\n\n";
   const std::string header2 = "\fMain loop" + std::string(61, ' ') + "Page   2\nSub" + std::string(77, ' ') + "\n\n";

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "expr/expr.h"
 #include "lexer/scanner.h"
 #include "symbols/symtab.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -53,8 +53,7 @@ class ObjectTest : public testing::Test {
  protected:
   void SetUp() override {
     // Unique per test and run: test processes and other builds run at once.
-    path_ = testing::TempDir() + "object_test_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
-            "_" + std::to_string(std::random_device{}()) + ".r03";
+    path_ = UniqueTempPath("object_test", ".r03");
     ASSERT_TRUE(Object.File.Open(path_));
     ResetSymbolTable();
     ResetExpressionState();
@@ -90,12 +89,7 @@ class ObjectTest : public testing::Test {
 
   // A new source line: nothing reported, no code bytes yet.
   static void StartLine(const char* text) {
-    int length = static_cast<int>(std::strlen(text));
-    std::memcpy(Scan.LineBuffer + 1, text, length);
-    Scan.LineBuffer[length + 1] = EndOfLineMarker;
-    Scan.LineLength = static_cast<int16_t>(length);
-    Scan.ScanPos = 1;
-    Scan.CurChar = Scan.LineBuffer[1];
+    SetSourceLine(text);
     Scan.TokenLength = 0;
     Line.ErrorReported = false;
     Line.StrictExpressions = Driver.CurrentPass == PassTwo;

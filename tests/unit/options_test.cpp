@@ -1,7 +1,6 @@
 // Answers, prompts and options: ObtainFiles run in a scratch directory with
 // the keyboard read from a file and the console captured.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,24 +13,17 @@
 #include "listing/listing.h"
 #include "object/object.h"
 #include "source/input.h"
+#include "tests/unit/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class ObtainFilesTest : public ::testing::Test {
+class ObtainFilesTest : public InTempFolder {
  protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    char pattern[] = "/tmp/options_test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
-  }
   void TearDown() override {
     CloseAll();
-    fs::current_path(home_);
-    fs::remove_all(dir_);
+    InTempFolder::TearDown();
   }
   static void CloseAll() {
     CloseSourceFiles();
@@ -56,7 +48,6 @@ class ObtainFilesTest : public ::testing::Test {
     ConsoleFlush();
     return testing::internal::GetCapturedStdout() + stop;
   }
-  fs::path home_, dir_;
 };
 
 std::string HelpLines() {

@@ -1,7 +1,6 @@
 // Platform services: text reading across buffer refills, the writers, the
 // private scratch file, the clock.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,28 +11,19 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/unit/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class PlatformTest : public ::testing::Test {
+class PlatformTest : public InTempFolder {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/platform_test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   void MakeFile(const std::string& name, const std::string& text) const {
     std::ofstream(Path(name), std::ios::binary) << text;
   }
-  std::string FileText(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  fs::path dir_;
+  std::string FileText(const std::string& name) const { return ReadWholeFile(Path(name)); }
 };
 
 // Reads every line the way the line input does.

@@ -11,22 +11,10 @@
 #include "driver/statement.h"
 #include "lexer/real.h"
 #include "lexer/scanner.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
-void StartLine(const std::string& text) {
-  std::memset(Scan.LineBuffer, 0, sizeof(Scan.LineBuffer));
-  std::memcpy(Scan.LineBuffer + 1, text.data(), text.size());
-  Scan.LineBuffer[text.size() + 1] = EndOfLineMarker;
-  Scan.LineLength = static_cast<int16_t>(text.size());
-  Scan.ScanPos = 1;
-  Scan.CurChar = Scan.LineBuffer[1];
-  Driver.CurrentPass = 0;
-  Driver.ModuleErrors = 0;
-  Conditional.Assembling = true;
-  Line.ErrorReported = false;
-  Options.ListToConsole = false;  // reports also reach the console
-}
 
 // Runs NextToken once; returns the message of the report it printed (the
 // text after "Error in N: "), or "" when none was printed.
@@ -77,7 +65,7 @@ TEST(RealLiterals, BitPatterns) {
   };
   for (const LiteralCase& c : cases) {
     const std::string literal = std::string("\"") + c.text;
-    StartLine(literal + c.rest + ",");
+    StartLineInPassOne(literal + c.rest + ",");
     SCOPED_TRACE(literal);
     Scan.TokenValue = 12345;
     EXPECT_EQ(NextTokenReport(), c.report);
@@ -97,7 +85,7 @@ TEST(RealLiterals, BitPatterns) {
 TEST(RealLiterals, ExponentErrorWhileReadingTheDigits) {
   // The report is made as soon as the exponent reaches 101; the caret
   // stands under the double quote.
-  StartLine("DD \"1E101");
+  StartLineInPassOne("DD \"1E101");
   NextToken();
   EXPECT_EQ(NextTokenReport(), "Value out of range");
   EXPECT_EQ(Driver.ModuleErrors, 1);

@@ -12,23 +12,10 @@
 #include "driver/options.h"
 #include "driver/statement.h"
 #include "lexer/scanner.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
-// Places text as the current line and prepares an error count from zero.
-void StartLine(std::string_view text) {
-  std::memset(Scan.LineBuffer, 0, sizeof(Scan.LineBuffer));
-  std::memcpy(Scan.LineBuffer + 1, text.data(), text.size());
-  Scan.LineBuffer[text.size() + 1] = EndOfLineMarker;
-  Scan.LineLength = static_cast<int16_t>(text.size());
-  Scan.ScanPos = 1;
-  Scan.CurChar = Scan.LineBuffer[1];
-  Driver.CurrentPass = 0;
-  Driver.ModuleErrors = 0;
-  Conditional.Assembling = true;
-  Line.ErrorReported = false;
-  Options.ListToConsole = false;  // reports also reach the console
-}
 
 // Runs NextToken once; returns the messages of the reports it printed,
 // each the text after "Error in N: ", separated by "|".
@@ -54,7 +41,7 @@ std::string StringContent() { return std::string(Scan.StringText + 1, Scan.Strin
 // The kinds of the tokens of a line, up to and including its first
 // EndOfStatement; every error of the line is counted.
 std::vector<int> Kinds(std::string_view text) {
-  StartLine(text);
+  StartLineInPassOne(text);
   std::vector<int> kinds;
   do {
     Line.ErrorReported = false;
@@ -83,7 +70,7 @@ TEST(ScannerNumbers, RadixSuffixesDigitsAndWrapAround) {
       {"4294967296", 0, ""},  {"4294967295", -1, ""}, {"4294967306", 10, ""},
   };
   for (const NumberCase& c : cases) {
-    StartLine(c.text);
+    StartLineInPassOne(c.text);
     Scan.TokenValue = 12345;
     SCOPED_TRACE(c.text);
     EXPECT_EQ(NextTokenReports(), c.report);
@@ -94,7 +81,7 @@ TEST(ScannerNumbers, RadixSuffixesDigitsAndWrapAround) {
 }
 
 TEST(ScannerNumbers, TokenEndsAtTheFirstNonNumberCharacter) {
-  StartLine("12G 0FFH,");
+  StartLineInPassOne("12G 0FFH,");
   NextToken();
   EXPECT_EQ(Scan.CurToken, Number);
   EXPECT_EQ(Scan.TokenValue, 12);
@@ -111,7 +98,7 @@ TEST(ScannerNumbers, TokenEndsAtTheFirstNonNumberCharacter) {
 }
 
 TEST(ScannerNumbers, ErrorLeavesTheWholeTokenConsumed) {
-  StartLine("19B+1");
+  StartLineInPassOne("19B+1");
   NextToken();
   EXPECT_EQ(Scan.TokenValue, 0);
   EXPECT_EQ(TokenString(), "19B");
@@ -134,7 +121,7 @@ TEST(ScannerStrings, QuotesAndContent) {
       {"'a;b!'", "a;b!", "'a;b!'"},
   };
   for (const Case& c : cases) {
-    StartLine(std::string(c.text) + ",");
+    StartLineInPassOne(std::string(c.text) + ",");
     NextToken();
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Scan.CurToken, String);
@@ -148,7 +135,7 @@ TEST(ScannerStrings, QuotesAndContent) {
 
 TEST(ScannerStrings, UnterminatedOrControlCharacterEndsTheStatement) {
   for (const char* text : {"  'abc", "'ab\tc'", "'it''s"}) {
-    StartLine(text);
+    StartLineInPassOne(text);
     Scan.StringLength = 77;
     SCOPED_TRACE(text);
     EXPECT_EQ(NextTokenReports(), "Invalid character");
@@ -157,7 +144,7 @@ TEST(ScannerStrings, UnterminatedOrControlCharacterEndsTheStatement) {
     EXPECT_EQ(Scan.StringLength, 77);  // no String token was made
     EXPECT_EQ(Scan.TokenText[1], '\'');
   }
-  StartLine("  'abc");
+  StartLineInPassOne("  'abc");
   NextToken();
   EXPECT_EQ(Scan.ScanPos - Scan.TokenLength, 3);  // caret under the quote
 }
@@ -191,7 +178,7 @@ TEST(ScannerOperators, SingleAndDoubleCharacters) {
 }
 
 TEST(ScannerOperators, TwoCharacterTokenText) {
-  StartLine(" <> ");
+  StartLineInPassOne(" <> ");
   NextToken();
   EXPECT_EQ(TokenString(), "<>");
   EXPECT_EQ(Scan.ScanPos, 4);
@@ -210,7 +197,7 @@ TEST(ScannerNames, IdentifiersAndReservedWords) {
       {"and", OpAnd},            {"r0", OperandWord},      {"MOVX1", Identifier},
   };
   for (const Case& c : cases) {
-    StartLine(std::string(c.text) + " ");
+    StartLineInPassOne(std::string(c.text) + " ");
     NextToken();
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Scan.CurToken, c.kind);
@@ -221,7 +208,7 @@ TEST(ScannerNames, IdentifiersAndReservedWords) {
 }
 
 TEST(ScannerNames, ReservedWordsInAnyCaseNamesKeepTheirCase) {
-  StartLine("mov MOV Mov label LABEL R0");
+  StartLineInPassOne("mov MOV Mov label LABEL R0");
   NextToken();
   ASSERT_EQ(Scan.CurToken, OperationWord);
   const uint16_t index = Scan.OperationIndex;
@@ -244,7 +231,7 @@ TEST(ScannerNames, ReservedWordsInAnyCaseNamesKeepTheirCase) {
 }
 
 TEST(ScannerNames, PercentNames) {
-  StartLine("%par1 %");
+  StartLineInPassOne("%par1 %");
   EXPECT_EQ(NextTokenReports(), "");
   EXPECT_EQ(Scan.CurToken, PercentName);
   EXPECT_EQ(TokenString(), "%par1");
@@ -255,7 +242,7 @@ TEST(ScannerNames, PercentNames) {
 
 TEST(ScannerInvalid, CharacterEndsTheStatementAndIsConsumed) {
   for (const char* text : {"!x", "~x", "\x80x", "\xFFx", "\\x", "|x"}) {
-    StartLine(text);
+    StartLineInPassOne(text);
     SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(text[0])));
     EXPECT_EQ(NextTokenReports(), "Invalid character");
     EXPECT_EQ(Scan.CurToken, EndOfStatement);
@@ -267,13 +254,13 @@ TEST(ScannerInvalid, CharacterEndsTheStatementAndIsConsumed) {
 }
 
 TEST(ScannerInvalid, ErrorsOnlyInPassOneAndWhileAssembling) {
-  StartLine("!");
+  StartLineInPassOne("!");
   Driver.CurrentPass = 1;
   EXPECT_EQ(NextTokenReports(), "");
   EXPECT_EQ(Scan.CurToken, EndOfStatement);
   EXPECT_EQ(Driver.ModuleErrors, 0);
   Driver.CurrentPass = 0;
-  StartLine("19B");
+  StartLineInPassOne("19B");
   Conditional.Assembling = false;
   EXPECT_EQ(NextTokenReports(), "");
   EXPECT_EQ(Driver.ModuleErrors, 0);
@@ -282,7 +269,7 @@ TEST(ScannerInvalid, ErrorsOnlyInPassOneAndWhileAssembling) {
 
 TEST(ScannerEndOfLine, EndOfStatementOnEveryFurtherCall) {
   for (const char* text : {"", "   \t \x7F  ", "NOP"}) {
-    StartLine(text);
+    StartLineInPassOne(text);
     SCOPED_TRACE(text);
     if (text[0] == 'N') NextToken();
     for (int i = 0; i < 3; ++i) {
@@ -308,7 +295,7 @@ TEST(ScannerEndOfLine, MissingMarkerStaysInsideTheBuffer) {
 }
 
 TEST(ScannerPosition, RescanFromARememberedPosition) {
-  StartLine("A,BC");
+  StartLineInPassOne("A,BC");
   NextToken();
   NextToken();
   const int16_t mark = Scan.ScanPos;
