@@ -144,9 +144,11 @@ void PrintEntry(const SymbolRecord& s) {
   }
   int shown = 0;
   for (const CrossRefNode* node = s.References; node; node = node->Next) {
-    if (shown > 0 && shown % ReferencesPerLine == 0) BreakLine(out, 32);
-    AppendRight(out, node->Line, 6);
-    ++shown;
+    for (int k = 0; k < node->Count; ++k) {
+      if (shown > 0 && shown % ReferencesPerLine == 0) BreakLine(out, 32);
+      AppendRight(out, node->Lines[k], 6);
+      ++shown;
+    }
   }
   BreakLine(out, 0);
   NewLine();

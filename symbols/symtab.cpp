@@ -112,11 +112,15 @@ void AddReference(int slot) {
   if (!Options.CrossReference || !Conditional.Assembling || Driver.CurrentPass != 1) return;
   const uint32_t line = ThisPass().lineNumber;
   SymbolRecord& symbol = Sym(slot);
-  if (symbol.LastReference != nullptr && symbol.LastReference->Line == line) return;
-  CrossRefNode* node = new CrossRefNode{line, nullptr};
-  if (symbol.LastReference == nullptr) symbol.References = node;
-  else symbol.LastReference->Next = node;
-  symbol.LastReference = node;
+  CrossRefNode* last = symbol.LastReference;
+  if (last != nullptr && last->Lines[last->Count - 1] == line) return;
+  if (last == nullptr || last->Count == LinesPerCrossRefNode) {
+    CrossRefNode* node = new CrossRefNode{};
+    if (last == nullptr) symbol.References = node;
+    else last->Next = node;
+    symbol.LastReference = last = node;
+  }
+  last->Lines[last->Count++] = line;
 }
 
 // Keeps macros and DEFINE symbols (PUBLIC cleared), packs their names behind

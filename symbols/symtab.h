@@ -4,8 +4,12 @@
 #include <cstdint>
 #include "expr/value32.h"
 
+// The lines that refer to a symbol, several to a node: macros and DEFINE
+// symbols keep theirs for the whole run, so a list can grow long.
+constexpr int LinesPerCrossRefNode = 14;
 struct CrossRefNode {
-  uint32_t Line;
+  uint32_t Lines[LinesPerCrossRefNode];
+  uint16_t Count;  // lines held in this node
   CrossRefNode* Next;
 };
 

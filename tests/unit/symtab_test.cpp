@@ -186,11 +186,22 @@ TEST_F(SymbolTable, ReferencesKeepOneNodePerLineInLineOrder) {
   }
   auto lines = [](int slot) {
     std::vector<uint32_t> found;
-    for (const CrossRefNode* n = Sym(slot).References; n != nullptr; n = n->Next) found.push_back(n->Line);
+    for (const CrossRefNode* n = Sym(slot).References; n != nullptr; n = n->Next)
+      found.insert(found.end(), n->Lines, n->Lines + n->Count);
     return found;
   };
   EXPECT_EQ(lines(x), (std::vector<uint32_t>{5, 12, 30}));
   EXPECT_EQ(lines(y), (std::vector<uint32_t>{5, 30}));
+  // A list longer than one node goes on in order.
+  std::vector<uint32_t> many;
+  for (uint32_t line = 40; line < 40 + 3 * LinesPerCrossRefNode + 2; ++line) {
+    ThisPass().lineNumber = line;
+    AddReference(y);
+    AddReference(y);
+    many.push_back(line);
+  }
+  many.insert(many.begin(), {5, 30});
+  EXPECT_EQ(lines(y), many);
 }
 
 class ModuleCleanUp : public SymbolTable {
@@ -270,7 +281,8 @@ TEST_F(ModuleCleanUp, ReferencesOfDestroyedSymbolsGoWithThem) {
   PurgeModuleSymbols();
   const int again = Enter("KEEP");
   ASSERT_NE(Sym(again).References, nullptr);
-  EXPECT_EQ(Sym(again).References->Line, 3u);
+  EXPECT_EQ(Sym(again).References->Count, 1);
+  EXPECT_EQ(Sym(again).References->Lines[0], 3u);
   EXPECT_EQ(Sym(Enter("GONE")).References, nullptr);
 }
 
