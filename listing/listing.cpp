@@ -366,10 +366,13 @@ void ModuleSummary(bool total) {
 
 void FormatAppendToken() { FormatAppendChars(&Scan.TokenText[1], Scan.TokenLength); }
 
-void FormatAppendSpan() { FormatAppendColumns(Line.OperandColumn, Scan.ScanPos - Scan.TokenLength - 1); }
+// The test comes first: most lines are not formatted at all.
+void FormatAppendSpan() {
+  if (FormatWanted()) FormatAppendColumns(Line.OperandColumn, Scan.ScanPos - Scan.TokenLength - 1);
+}
 
 void FormatAppendRest() {
-  FormatAppendColumns(Scan.ScanPos, Scan.LineLength);
+  if (FormatWanted()) FormatAppendColumns(Scan.ScanPos, Scan.LineLength);
   Listing.FormatClosed = true;
 }
 
