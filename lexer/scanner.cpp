@@ -70,6 +70,15 @@ inline void Step() {
   if (Scan.CurChar != EndOfLineMarker) Scan.CurChar = LineCharAt(Scan.ScanPos);
 }
 
+// Step for a current character that is not the end-of-line marker, such as
+// the first character of a number or of an operator.
+inline void StepCharacter() {
+  ++Scan.ScanPos;
+  ++Scan.TokenLength;
+  if (Scan.TokenLength <= TokenCapacity) Scan.TokenText[Scan.TokenLength] = Scan.CurChar;
+  Scan.CurChar = LineCharAt(Scan.ScanPos);
+}
+
 // The position after the run of characters from pos on that carry flag.
 inline int16_t RunEnd(int16_t pos, uint8_t flag) {
   const char* line = Scan.LineBuffer;
@@ -141,7 +150,7 @@ void RadixOf(char last, int& radix, bool& suffix) {
 }
 
 void ScanNumber() {
-  Step();
+  StepCharacter();
   StepRun(NumberFlag);
   Scan.CurToken = Number;
   // Number characters never overflow the token buffer: the line is shorter.
@@ -208,7 +217,7 @@ void ScanString() {
 
 void ScanSpecial() {
   const char first = Scan.CurChar;
-  Step();
+  StepCharacter();
   switch (first) {
     case '#': Scan.CurToken = Hash; break;
     case '$': Scan.CurToken = Dollar; break;
