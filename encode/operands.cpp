@@ -59,23 +59,33 @@ constexpr PatternRule PatternRules[] = {
 };
 
 constexpr int PatternCodes = 128;  // a pattern code has seven bits
-constexpr int RuleCount = sizeof(PatternRules) / sizeof(PatternRules[0]);
-constexpr int8_t NoRule = -1;
 
-// For each pattern code the first rule whose run holds it, looked up at once
-// instead of going through the rules.
-struct RuleIndex {
-  int8_t rule[PatternCodes];
+// For each pattern code the operand kinds it accepts, bit k for kind k, from
+// the first rule whose run holds it, so that matching is one look-up.
+struct PatternKindTable {
+  bool ruled[PatternCodes];   // some rule holds the code
+  uint64_t kinds[PatternCodes];
 };
-constexpr RuleIndex MakeRuleIndex() {
-  RuleIndex index{};
-  for (int8_t& r : index.rule) r = NoRule;
-  for (int r = RuleCount - 1; r >= 0; --r)
-    for (int p = PatternRules[r].firstPattern; p <= PatternRules[r].lastPattern; ++p)
-      index.rule[p] = static_cast<int8_t>(r);
-  return index;
+constexpr PatternKindTable MakePatternKinds() {
+  PatternKindTable table{};
+  for (int p = 0; p < PatternCodes; ++p) {
+    for (const PatternRule& rule : PatternRules) {
+      if (p < rule.firstPattern || p > rule.lastPattern) continue;
+      table.ruled[p] = true;
+      table.kinds[p] = rule.kinds == SameKind ? uint64_t{1} << p : rule.kinds;
+      break;
+    }
+  }
+  return table;
 }
-constexpr RuleIndex RuleOfPattern = MakeRuleIndex();
+constexpr PatternKindTable PatternKinds = MakePatternKinds();
+// The kind equal to the code must be a kind the set can hold.
+constexpr bool SameKindCodesFit() {
+  for (const PatternRule& rule : PatternRules)
+    if (rule.kinds == SameKind && rule.lastPattern >= 64) return false;
+  return true;
+}
+static_assert(SameKindCodesFit(), "patterns that accept their own kind are below 64");
 
 // Classifies one operand at the current token; false when "@" is not
 // followed by A, R0 or R1.
@@ -140,14 +150,11 @@ bool ParseOperandField() {
 }
 
 bool MatchPattern(int pattern, uint16_t kind) {
-  const int r = pattern >= 0 && pattern < PatternCodes ? RuleOfPattern.rule[pattern] : NoRule;
-  if (r == NoRule) {
+  if (pattern < 0 || pattern >= PatternCodes || !PatternKinds.ruled[pattern]) {
     ReportError(PassOne, ErrInternalAlign);
     return false;
   }
-  const PatternRule& rule = PatternRules[r];
-  if (rule.kinds == SameKind) return kind == pattern;
-  return kind < 64 && (rule.kinds >> kind & 1) != 0;
+  return kind < 64 && (PatternKinds.kinds[pattern] >> kind & 1) != 0;
 }
 
 bool MatchEntry(int entry) {
