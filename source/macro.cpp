@@ -113,29 +113,23 @@ char FetchChar() {
   return c;
 }
 
-// Marks the scanner at column so that a report's caret stands under it.
-void ReportAt(int column, int code) {
-  Scan.ScanPos = static_cast<int16_t>(column);
-  Scan.TokenLength = 0;
-  ReportError(PassOne, code);
-}
 
 // --- The escape language's stack ---
 
 // The slot of the stack pointer; out of range, slot 1 after a report.
-int16_t& TopSlot(int column) {
+int16_t& TopSlot() {
   int16_t sp = Macro.MacroStackPointer;
   if (sp < 0 || sp > StackTop) {
-    ReportAt(column, ErrMacroStack);
+    ReportError(PassOne, ErrMacroStack);
     return Macro.MacroStack[1];
   }
   return Macro.MacroStack[sp];
 }
 
 int16_t Wrap(int32_t v) { return static_cast<int16_t>(v); }
-void Push(int16_t v, int column) {
+void Push(int16_t v) {
   Macro.MacroStackPointer = Wrap(Macro.MacroStackPointer + 1);
-  TopSlot(column) = v;
+  TopSlot() = v;
 }
 void Pop() { Macro.MacroStackPointer = Wrap(Macro.MacroStackPointer - 1); }
 
@@ -165,7 +159,7 @@ int ReplaceText(int column, int length, const char* text, int textLength) {
   int tailLength = Scan.LineLength - tailStart + 1;
   int newLength = Scan.LineLength - length + textLength;
   if (newLength > MaxLineLength) {
-    ReportAt(column, ErrTooLongLine);
+    ReportError(PassOne, ErrTooLongLine);
     newLength = MaxLineLength;
   }
   char tail[MaxLineLength + 1];
@@ -216,16 +210,16 @@ int PushLiteral(int column) {
     ++end;
   }
   if (end <= Scan.LineLength && Scan.LineBuffer[end] == '.') ++end;
-  if (!digits) ReportAt(column, ErrUnknownEscape);
-  Push(Wrap(value), column);
+  if (!digits) ReportError(PassOne, ErrUnknownEscape);
+  Push(Wrap(value));
   return ReplaceText(column, end - column, nullptr, 0);
 }
 
 // x on top, y below: the result replaces y.
 int Combine(int column, char op) {
-  int16_t x = TopSlot(column);
+  int16_t x = TopSlot();
   Pop();
-  int16_t& y = TopSlot(column);
+  int16_t& y = TopSlot();
   int32_t result = 0;
   switch (op) {
     case '+': result = y + x; break;
@@ -238,14 +232,14 @@ int Combine(int column, char op) {
 }
 
 int Substring(int column) {
-  int16_t a = TopSlot(column);
+  int16_t a = TopSlot();
   Pop();
-  int16_t b = TopSlot(column);
+  int16_t b = TopSlot();
   Pop();
-  int16_t c = TopSlot(column);
+  int16_t c = TopSlot();
   Pop();
   if (a < 0 || a > 9 || b < 0 || c < 0 || b + c >= 201) {
-    ReportAt(column, ErrMacroParameter);
+    ReportError(PassOne, ErrMacroParameter);
     return ReplaceText(column, 2, nullptr, 0);
   }
   return ReplaceWithSubstring(column, a, b, c);
@@ -259,70 +253,70 @@ int ExpandEscape(int column, char letter, bool& active) {
     case 'Z': return ReplaceText(column, 2, nullptr, 0);
     case '\\': return ReplaceText(column, 2, "\\", 1);
     case 'L': return PushLiteral(column);
-    case '.': return ReplaceWithNumber(column, 2, TopSlot(column));
+    case '.': return ReplaceWithNumber(column, 2, TopSlot());
     case '<': {
-      int16_t v = TopSlot(column);
+      int16_t v = TopSlot();
       Pop();
       return ReplaceWithNumber(column, 2, v);
     }
     case '@': {
       int16_t v = Macro.UniqueCounter;
-      Push(v, column);
+      Push(v);
       Macro.UniqueCounter = Wrap(Macro.UniqueCounter + 1);
       return ReplaceWithNumber(column, 2, v);
     }
     case '?': {
       int16_t v = static_cast<int16_t>(Macro.CurrentFrame->paramCount);
-      Push(v, column);
+      Push(v);
       return ReplaceWithNumber(column, 2, v);
     }
     case '%': {
-      int16_t& top = TopSlot(column);
-      if (top < 0 || top > 9) ReportAt(column, ErrMacroParameter);
+      int16_t& top = TopSlot();
+      if (top < 0 || top > 9) ReportError(PassOne, ErrMacroParameter);
       else top = static_cast<int16_t>(Parameter(top).length);
       return ReplaceWithNumber(column, 2, top);
     }
     case '"': return Substring(column);
     case '$': {
       int16_t v = Macro.MacroStackPointer;
-      Push(v, column);
+      Push(v);
       return ReplaceWithNumber(column, 2, v);
     }
     case '=': {
-      int16_t v = TopSlot(column);
+      int16_t v = TopSlot();
       Macro.MacroStackPointer = v;
       return ReplaceWithNumber(column, 2, v);
     }
     case 'A': {
-      int16_t x = TopSlot(column);
+      int16_t x = TopSlot();
       Pop();
-      int16_t& below = TopSlot(column);
+      int16_t& below = TopSlot();
       int16_t y = below;
       below = x;
       Macro.MacroStackPointer = Wrap(Macro.MacroStackPointer + 1);
-      TopSlot(column) = y;
+      TopSlot() = y;
       return ReplaceWithNumber(column, 2, y);
     }
     case 'O':
       Pop();
-      return ReplaceWithNumber(column, 2, TopSlot(column));
+      return ReplaceWithNumber(column, 2, TopSlot());
     case 'U': {
-      int16_t v = TopSlot(column);
-      Push(v, column);
+      int16_t v = TopSlot();
+      Push(v);
       return ReplaceWithNumber(column, 2, v);
     }
     case 'R': {
-      int16_t& top = TopSlot(column);
+      int16_t& top = TopSlot();
       int slot = Macro.MacroStackPointer + top;
-      if (slot < 0 || slot >= StackSlots) ReportAt(column, ErrMacroParameter);
+      if (slot < 0 || slot >= StackSlots) ReportError(PassOne, ErrMacroParameter);
       else top = Macro.MacroStack[slot];
       return ReplaceWithNumber(column, 2, top);
     }
     case 'S': {
-      int16_t x = TopSlot(column);
+      int16_t x = TopSlot();
       Pop();
-      int slot = Macro.MacroStackPointer + TopSlot(column);
-      if (slot < 0 || slot >= StackSlots) ReportAt(column, ErrMacroParameter);
+      int slot = Macro.MacroStackPointer + TopSlot();
+      if (slot < 0 || slot >= StackSlots) ReportError(PassOne, ErrMacroParameter);
       else Macro.MacroStack[slot] = x;
       Pop();
       return ReplaceWithNumber(column, 2, x);
@@ -334,7 +328,7 @@ int ExpandEscape(int column, char letter, bool& active) {
     case 'D':
     case 'I':
     case 'N': {
-      int16_t& top = TopSlot(column);
+      int16_t& top = TopSlot();
       top = Wrap(letter == 'D' ? top - 1 : letter == 'I' ? top + 1 : -top);
       return ReplaceWithNumber(column, 2, top);
     }
@@ -345,7 +339,7 @@ int ExpandEscape(int column, char letter, bool& active) {
       active = !Conditional.Assembling;
       return ReplaceText(column, 2, nullptr, 0);
   }
-  ReportAt(column, ErrUnknownEscape);
+  ReportError(PassOne, ErrUnknownEscape);
   return column + 1;
 }
 
