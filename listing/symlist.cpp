@@ -80,10 +80,11 @@ int CompactAndSort() {
   for (int i = 0; i < HashSlots; ++i) {
     if (!slots[i]) continue;
     SymbolRecord* record = slots[i];
-    slots[i] = nullptr;
-    slots[count++] = record;
+    SetSlot(i, nullptr);
+    SetSlot(count++, record);
   }
   std::sort(slots, slots + count, NameLess);
+  for (int i = 0; i < count; ++i) SetSlot(i, slots[i]);
   return count;
 }
 
@@ -177,7 +178,11 @@ void PrintSection(const SectionTitle& section, int count) {
 // follows, the slots are put back so that its lookups find them again.
 void PrintSymbolTable(bool moreModules) {
   std::array<SymbolRecord*, HashSlots> saved;
-  if (moreModules) std::copy(Symbols.SymbolHashTable, Symbols.SymbolHashTable + HashSlots, saved.begin());
+  std::array<uint32_t, HashSlots> savedFingerprints;
+  if (moreModules) {
+    std::copy(Symbols.SymbolHashTable, Symbols.SymbolHashTable + HashSlots, saved.begin());
+    std::copy(Symbols.SlotFingerprint, Symbols.SlotFingerprint + HashSlots, savedFingerprints.begin());
+  }
   int count = CompactAndSort();
   PageHeader();
   std::string& out = Listing.LineText;
@@ -190,5 +195,8 @@ void PrintSymbolTable(bool moreModules) {
   ListWrite(out);
   AdvanceLines(4);
   for (const SectionTitle& section : SectionTitles) PrintSection(section, count);
-  if (moreModules) std::copy(saved.begin(), saved.end(), Symbols.SymbolHashTable);
+  if (moreModules) {
+    std::copy(saved.begin(), saved.end(), Symbols.SymbolHashTable);
+    std::copy(savedFingerprints.begin(), savedFingerprints.end(), Symbols.SlotFingerprint);
+  }
 }

@@ -33,7 +33,7 @@ void MakeDefaultModuleName(const std::string& name) {
   Scan.CurChar = EndOfLineMarker;
   const int slot = EnterSymbol();
   Driver.DefaultModuleName = Symbols.SymbolHashTable[slot];
-  Symbols.SymbolHashTable[slot] = nullptr;
+  SetSlot(slot, nullptr);
   Symbols.ModulePoolMark = Symbols.NamePoolEnd;
 }
 

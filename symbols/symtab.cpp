@@ -32,23 +32,24 @@ void StorePoolChar(int position, char c) {
 uint32_t NameFingerprint(const char* name, int length) {
   uint32_t h = 2166136261u;
   for (int k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(name[k])) * 16777619u;
-  return h;
+  return h != 0 ? h : 1;  // 0 marks an empty slot
 }
 
-bool NameIs(const SymbolRecord& r, const char* name, int length, uint32_t fingerprint) {
-  if (r.NameLength != length || r.Fingerprint != fingerprint) return false;
+bool NameIs(const SymbolRecord& r, const char* name, int length) {
+  if (r.NameLength != length) return false;
   for (int k = 0; k < length; ++k)
     if (PoolChar(static_cast<int16_t>(r.NameStart + k)) != name[k]) return false;
   return true;
 }
 
 // The slot holding the name, or the first empty one of its probe sequence
-// h, h+1, h+3, h+6, ... (triangular steps reach all 2048 slots).
+// h, h+1, h+3, h+6, ... (triangular steps reach all 2048 slots). Only a slot
+// with the same fingerprint has its record read.
 int ProbeSlot(const char* name, int length, uint32_t fingerprint) {
   int slot = HashName(name, length);
   for (int step = 1; step <= HashModulus; ++step) {
-    const SymbolRecord* r = Symbols.SymbolHashTable[slot];
-    if (r == nullptr || NameIs(*r, name, length, fingerprint)) return slot;
+    const uint32_t f = Symbols.SlotFingerprint[slot];
+    if (f == 0 || (f == fingerprint && NameIs(*Symbols.SymbolHashTable[slot], name, length))) return slot;
     slot = (slot + step) % HashModulus;
   }
   FatalStop("Symbol table full: a module holds at most 2048 symbols");
@@ -97,7 +98,7 @@ int EnterSymbol() {
   r->NameLength = static_cast<int16_t>(length);
   r->Fingerprint = fingerprint;
   Symbols.NamePoolEnd = static_cast<int16_t>(Symbols.NamePoolEnd + length);
-  Symbols.SymbolHashTable[slot] = r;
+  SetSlot(slot, r);
   return slot;
 }
 
@@ -138,6 +139,7 @@ void PurgeModuleSymbols() {
     }
     r = nullptr;
   }
+  std::fill(std::begin(Symbols.SlotFingerprint), std::end(Symbols.SlotFingerprint), 0u);
 
   // Lowest position first: a copy never overwrites a name not yet moved.
   std::vector<SymbolRecord*> moving;
@@ -155,7 +157,7 @@ void PurgeModuleSymbols() {
 
   for (SymbolRecord* r : survivors) {
     const std::string name = NameOf(*r);
-    Symbols.SymbolHashTable[ProbeSlot(name.data(), r->NameLength, r->Fingerprint)] = r;
+    SetSlot(ProbeSlot(name.data(), r->NameLength, r->Fingerprint), r);
   }
 }
 
@@ -166,6 +168,7 @@ void ResetSymbolTable() {
     if (r != nullptr) DestroyRecord(r);
     r = nullptr;
   }
+  std::fill(std::begin(Symbols.SlotFingerprint), std::end(Symbols.SlotFingerprint), 0u);
   if (Driver.DefaultModuleName != nullptr) DestroyRecord(Driver.DefaultModuleName);
   Driver.DefaultModuleName = nullptr;
   Driver.ModuleName = nullptr;

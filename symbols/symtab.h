@@ -33,7 +33,7 @@ struct SymbolRecord {
   uint16_t Flags;
   Value32 Value;           // for a macro: the body's start position
   Value32 BodyEnd;         // for a macro: the body's end position
-  uint32_t Fingerprint;    // hash of the whole name, to tell names apart quickly
+  uint32_t Fingerprint;    // hash of the whole name, never 0, to tell names apart quickly
 };
 
 constexpr int HashSlots = 2049;
@@ -43,6 +43,10 @@ constexpr int NoSymbol = -1;
 
 struct SymbolTableState {
   SymbolRecord* SymbolHashTable[HashSlots];
+  // Each slot's record's Fingerprint, 0 for an empty slot: probing reads
+  // this compact array instead of the records. Whatever fills, empties or
+  // moves slots keeps it in step.
+  uint32_t SlotFingerprint[HashSlots];
   char* NamePool[PoolPages];
   int16_t NamePoolEnd;    // where the next name goes
   int16_t ModulePoolMark; // names below belong to symbols that outlive modules
@@ -50,6 +54,11 @@ struct SymbolTableState {
 extern SymbolTableState Symbols;
 
 inline SymbolRecord& Sym(int slot) { return *Symbols.SymbolHashTable[slot]; }
+// Puts the record (or nullptr) into the slot, with its fingerprint.
+inline void SetSlot(int slot, SymbolRecord* r) {
+  Symbols.SymbolHashTable[slot] = r;
+  Symbols.SlotFingerprint[slot] = r != nullptr ? r->Fingerprint : 0;
+}
 
 int HashName(const char* name, int length);
 // Looks up the name in Scan.TokenText/TokenLength, entering it if absent.

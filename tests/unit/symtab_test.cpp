@@ -33,9 +33,17 @@ std::string PoolText() {
   return text;
 }
 
+// Also checks that each slot's fingerprint is its record's, 0 when empty.
 int OccupiedSlots() {
   int n = 0;
-  for (const SymbolRecord* r : Symbols.SymbolHashTable) n += r != nullptr;
+  for (int i = 0; i < HashSlots; ++i) {
+    const SymbolRecord* r = Symbols.SymbolHashTable[i];
+    EXPECT_EQ(Symbols.SlotFingerprint[i], r != nullptr ? r->Fingerprint : 0u) << "slot " << i;
+    if (r != nullptr) {
+      EXPECT_NE(r->Fingerprint, 0u) << "slot " << i;
+    }
+    n += r != nullptr;
+  }
   return n;
 }
 
