@@ -304,7 +304,6 @@ void SetScanPosition(int16_t pos) {
   Scan.CurChar = LineCharAt(pos);
 }
 
-
 std::string FileNameText(const std::string& name) {
   constexpr size_t Width = 58;
   std::string text;
@@ -315,7 +314,3 @@ std::string FileNameText(const std::string& name) {
 }
 
 bool IsDigitChar(char c) { return Has(c, DigitFlag); }
-bool IsNameStartChar(char c) { return Has(c, NameStartFlag); }
-bool IsNameChar(char c) { return Has(c, NameFlag); }
-bool IsBlankChar(char c) { return Has(c, BlankFlag); }
-bool IsControlChar(char c) { return Has(c, ControlFlag); }

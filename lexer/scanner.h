@@ -52,8 +52,5 @@ inline uint8_t HighByte(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
 // Display form of a file name as opened: lower case, blank-padded to 58.
 std::string FileNameText(const std::string& name);
 
+// A decimal digit, 0 to 9.
 bool IsDigitChar(char c);
-bool IsNameStartChar(char c);
-bool IsNameChar(char c);
-bool IsBlankChar(char c);
-bool IsControlChar(char c);
