@@ -228,21 +228,42 @@ constexpr PackedKeys MakePackedKeys() {
 }
 constexpr PackedKeys Packed = MakePackedKeys();
 
-// For each first character c, the keys starting with c are those from
-// FirstKey[c] up to FirstKey[c + 1]; the search runs in that stretch only.
-struct FirstKeyTable {
-  uint8_t index[257];
+// Keys are searched within the stretch of those sharing their first two
+// characters, which holds at most a few keys. Every key starts with a letter
+// followed by a blank, a digit or a letter, all within 20H..5FH, so the pair
+// (first, second) numbers the stretches in key order.
+constexpr int PairCount = 26 * 64;
+constexpr int PairOf(unsigned first, unsigned second) {
+  return static_cast<int>((first - 'A') * 64 + ((second - 0x20) & 63));
+}
+
+constexpr bool KeysHavePairs() {
+  for (const KeywordEntry& e : KeywordTable) {
+    const auto first = static_cast<unsigned char>(e.Key[0]);
+    const auto second = static_cast<unsigned char>(e.Key[1]);
+    if (first < 'A' || first > 'Z' || second < 0x20 || second > 0x5F) return false;
+  }
+  return true;
+}
+static_assert(KeysHavePairs(), "keys start with a letter and a character of 20H..5FH");
+
+// The keys of pair p are those from PairStart[p] up to PairStart[p + 1].
+struct PairStartTable {
+  uint8_t index[PairCount + 1];
 };
-constexpr FirstKeyTable MakeFirstKeys() {
-  FirstKeyTable t{};
+constexpr PairStartTable MakePairStarts() {
+  PairStartTable t{};
   int i = 0;
-  for (int c = 0; c <= 256; ++c) {
-    while (i < KeywordCount && static_cast<unsigned char>(KeywordTable[i].Key[0]) < c) ++i;
-    t.index[c] = static_cast<uint8_t>(i);
+  for (int p = 0; p <= PairCount; ++p) {
+    while (i < KeywordCount &&
+           PairOf(static_cast<unsigned char>(KeywordTable[i].Key[0]),
+                  static_cast<unsigned char>(KeywordTable[i].Key[1])) < p)
+      ++i;
+    t.index[p] = static_cast<uint8_t>(i);
   }
   return t;
 }
-constexpr FirstKeyTable FirstKey = MakeFirstKeys();
+constexpr PairStartTable PairStart = MakePairStarts();
 
 // Every byte of the packed characters from 'a' to 'z' made upper case, eight
 // at a time: a byte is a lower-case letter when adding 0x1F to its low seven
@@ -275,11 +296,14 @@ bool FindKeyword(int& index) {
 
 bool FindKeywordKey(uint64_t key, int& index) {
   const unsigned first = static_cast<unsigned>(key >> 40);
-  // Binary search without branches among the keys of the same first
-  // character: base ends on the last key not above the wanted one.
-  int n = FirstKey.index[first + 1] - FirstKey.index[first];
+  if (first < 'A' || first > 'Z') return false;
+  // Binary search without branches among the keys of the same first two
+  // characters: base ends on the last key not above the wanted one. A second
+  // character outside 20H..5FH lands in a stretch whose keys all differ.
+  const int pair = PairOf(first, static_cast<unsigned>(key >> 32) & 0xFF);
+  int n = PairStart.index[pair + 1] - PairStart.index[pair];
   if (n == 0) return false;
-  const uint64_t* base = Packed.key + FirstKey.index[first];
+  const uint64_t* base = Packed.key + PairStart.index[pair];
   while (n > 1) {
     const int half = n / 2;
     base = base[half] <= key ? base + half : base;
