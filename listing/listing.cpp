@@ -4,7 +4,6 @@
 #include "listing/listing.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "directives/conditional.h"
@@ -34,21 +33,6 @@ constexpr char HexDigits[] = "0123456789ABCDEF";
 
 bool On(int16_t counter) { return counter >= 1; }
 
-void AppendSpaces(std::string& out, int count) {
-  if (count > 0) out.append(static_cast<size_t>(count), ' ');
-}
-
-void AppendHexByte(std::string& out, uint8_t b) {
-  const char digits[2] = {HexDigits[b >> 4], HexDigits[b & 15]};
-  out.append(digits, 2);
-}
-
-void AppendHex16(std::string& out, Value32 v) {
-  uint16_t w = LowWord(v);
-  AppendHexByte(out, HighByte(w));
-  AppendHexByte(out, LowByte(w));
-}
-
 // Decimal digits of v, most significant first, with a minus sign if negative.
 void AppendDecimal(std::string& out, int64_t v) {
   char digits[24];
@@ -60,20 +44,6 @@ void AppendDecimal(std::string& out, int64_t v) {
   } while (magnitude != 0);
   if (v < 0) digits[--first] = '-';
   out.append(digits + first, sizeof digits - first);
-}
-
-// v in decimal, right-aligned in width columns (wider numbers are kept whole).
-void AppendRight(std::string& out, int64_t v, int width) {
-  size_t start = out.size();
-  AppendDecimal(out, v);
-  int used = static_cast<int>(out.size() - start);
-  if (used < width) out.insert(start, static_cast<size_t>(width - used), ' ');
-}
-
-void AppendLeft8(std::string& out, int64_t v) {
-  size_t start = out.size();
-  AppendDecimal(out, v);
-  AppendSpaces(out, 8 - static_cast<int>(out.size() - start));
 }
 
 void AppendTwoDigits(std::string& out, int v) {
@@ -180,31 +150,38 @@ void BuildSummaryBlock(std::string& out, bool total) {
 
 }  // namespace
 
+void AppendSpaces(std::string& out, int count) {
+  if (count > 0) out.append(static_cast<size_t>(count), ' ');
+}
+
+void AppendHexByte(std::string& out, uint8_t b) {
+  const char digits[2] = {HexDigits[b >> 4], HexDigits[b & 15]};
+  out.append(digits, 2);
+}
+
+void AppendHex16(std::string& out, Value32 v) {
+  uint16_t w = LowWord(v);
+  AppendHexByte(out, HighByte(w));
+  AppendHexByte(out, LowByte(w));
+}
+
+// v in decimal, right-aligned in width columns (wider numbers are kept whole).
+void AppendRight(std::string& out, int64_t v, int width) {
+  size_t start = out.size();
+  AppendDecimal(out, v);
+  int used = static_cast<int>(out.size() - start);
+  if (used < width) out.insert(start, static_cast<size_t>(width - used), ' ');
+}
+
+void AppendLeft8(std::string& out, int64_t v) {
+  size_t start = out.size();
+  AppendDecimal(out, v);
+  AppendSpaces(out, 8 - static_cast<int>(out.size() - start));
+}
+
 void ListWrite(std::string_view text) {
   if (Listing.ListFile.IsOpen()) Listing.ListFile.Write(text);
 }
-
-std::string HexByte(uint8_t b) {
-  std::string s;
-  AppendHexByte(s, b);
-  return s;
-}
-
-std::string Hex16(Value32 v) {
-  std::string s;
-  AppendHex16(s, v);
-  return s;
-}
-
-std::string Decimal8(Value32 v) {
-  std::string s;
-  AppendLeft8(s, v);
-  return s;
-}
-
-void PrintHexByte(uint8_t b) { ListWrite(HexByte(b)); }
-void PrintHex16(Value32 v) { ListWrite(Hex16(v)); }
-void PrintDecimal8(Value32 v) { ListWrite(Decimal8(v)); }
 
 int SummaryBoxOffset(int nameLength, bool formatted, bool wide) {
   int c = formatted ? 10 : 8;

@@ -38,12 +38,15 @@ void FormatClear();
 // Writes the line exactly as read (the include line's listing).
 void ListIncludeLine();
 
-std::string HexByte(uint8_t b);
-std::string Hex16(Value32 v);
-std::string Decimal8(Value32 v);  // left-aligned in 8 columns
-void PrintHexByte(uint8_t b);
-void PrintHex16(Value32 v);
-void PrintDecimal8(Value32 v);
+// The text forms of the list file, appended to out: blanks (none for a count
+// below 1), two and four hexadecimal digits (the low byte, the low 16 bits),
+// decimal right-aligned in width columns and left-aligned in 8 (wider numbers
+// are kept whole).
+void AppendSpaces(std::string& out, int count);
+void AppendHexByte(std::string& out, uint8_t b);
+void AppendHex16(std::string& out, Value32 v);
+void AppendRight(std::string& out, int64_t v, int width);
+void AppendLeft8(std::string& out, int64_t v);
 // Writes text to the list file.
 void ListWrite(std::string_view text);
 void ResetListing(int pageLength);

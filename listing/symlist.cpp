@@ -32,28 +32,7 @@ constexpr SectionTitle SectionTitles[] = {
 constexpr char KindLetters[4] = {'A', 'R', 'X', 'S'};
 // Segment type letters by the flag bits 12..13: RSEG, STACK, COMMON.
 constexpr char SegmentTypeLetters[4] = {'R', 'S', 'C', '?'};
-constexpr char HexDigits[] = "0123456789ABCDEF";
 constexpr int ReferencesPerLine = 7;
-
-void AppendSpaces(std::string& out, int count) {
-  if (count > 0) out.append(static_cast<size_t>(count), ' ');
-}
-
-void AppendHexByte(std::string& out, uint8_t b) {
-  out += HexDigits[b >> 4];
-  out += HexDigits[b & 15];
-}
-
-void AppendRight(std::string& out, uint32_t v, int width) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  AppendSpaces(out, width - count);
-  while (count > 0) out += digits[--count];
-}
 
 // text right-aligned in width columns, then a line end.
 void AppendRightLine(std::string& out, std::string_view text, int width) {
@@ -130,12 +109,12 @@ void PrintEntry(const SymbolRecord& s) {
     AppendRight(out, s.DefLine, 17);
     out += "   ";
   } else if ((s.Flags & FlagDefined) && (s.Flags & FlagFixed)) {
-    out += Hex16(s.Value);
+    AppendHex16(out, s.Value);
     AppendTypeField(out, s);
     AppendRight(out, s.DefLine, 5);
     out += "   ";
   } else if (s.Flags & FlagDefined) {
-    out += Hex16(s.Value);
+    AppendHex16(out, s.Value);
     out += "  V     ";
     AppendRight(out, s.DefLine, 5);
     out += "   ";

@@ -23,17 +23,30 @@
 
 namespace {
 
+// Each text form appended to a line that already holds text.
+template <typename Form, typename Value>
+std::string Appended(Form form, Value v) {
+  std::string out = "|";
+  form(out, v);
+  return out;
+}
+
 TEST(ListingText, HexAndDecimalForms) {
-  EXPECT_EQ(HexByte(0x00), "00");
-  EXPECT_EQ(HexByte(0xAB), "AB");
-  EXPECT_EQ(HexByte(0x0F), "0F");
-  EXPECT_EQ(Hex16(0x0100), "0100");
-  EXPECT_EQ(Hex16(0x1234ABCD), "ABCD");  // the low 16 bits
-  EXPECT_EQ(Hex16(-1), "FFFF");
-  EXPECT_EQ(Decimal8(0), "0       ");
-  EXPECT_EQ(Decimal8(12), "12      ");
-  EXPECT_EQ(Decimal8(12345678), "12345678");
-  EXPECT_EQ(Decimal8(123456789), "123456789");
+  EXPECT_EQ(Appended(AppendHexByte, uint8_t{0x00}), "|00");
+  EXPECT_EQ(Appended(AppendHexByte, uint8_t{0xAB}), "|AB");
+  EXPECT_EQ(Appended(AppendHexByte, uint8_t{0x0F}), "|0F");
+  EXPECT_EQ(Appended(AppendHex16, Value32{0x0100}), "|0100");
+  EXPECT_EQ(Appended(AppendHex16, Value32{0x1234ABCD}), "|ABCD");  // the low 16 bits
+  EXPECT_EQ(Appended(AppendHex16, Value32{-1}), "|FFFF");
+  EXPECT_EQ(Appended(AppendLeft8, int64_t{0}), "|0       ");
+  EXPECT_EQ(Appended(AppendLeft8, int64_t{12}), "|12      ");
+  EXPECT_EQ(Appended(AppendLeft8, int64_t{12345678}), "|12345678");
+  EXPECT_EQ(Appended(AppendLeft8, int64_t{123456789}), "|123456789");
+  EXPECT_EQ(Appended(AppendSpaces, -2), "|");
+  std::string right = "|";
+  AppendRight(right, 42, 5);
+  AppendRight(right, 123456, 5);  // too wide: kept whole
+  EXPECT_EQ(right, "|   42123456");
 }
 
 TEST(ListingText, SummaryBoxOffset) {
