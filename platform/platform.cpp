@@ -2,7 +2,6 @@
 // a private record file in the temporary directory, the clock.
 #include "platform/platform.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
