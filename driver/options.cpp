@@ -215,8 +215,8 @@ std::string BaseName(std::string_view name) {
   return std::string(last.substr(0, last.find('.')));
 }
 
-// Opens a file that the console cannot stand for: a source would have to
-// be read twice, and the object file is binary.
+// Opens a file on disk; the console cannot stand for a source (it is read
+// twice) nor for the object file (it is binary), so CON fails for them.
 template <typename File>
 bool OpenDiskFile(File& file, std::string_view name, std::string_view defaultExtension, bool reportFailure,
                   std::string& displayName) {
@@ -241,12 +241,7 @@ bool OpenNamedFile(TextWriter& file, std::string_view name, std::string_view def
     file.OpenConsole();
     return true;
   }
-  const std::string used = NameAsUsed(name, defaultExtension);
-  displayName = LowerText(used);
-  if (file.Open(used)) return true;
-  file.Close();
-  if (reportFailure) ReportOpenFailure(displayName);
-  return false;
+  return OpenDiskFile(file, name, defaultExtension, reportFailure, displayName);
 }
 
 bool OpenNamedFile(ByteWriter& file, std::string_view name, std::string_view defaultExtension, bool reportFailure,
