@@ -49,11 +49,15 @@ bool WriteAll(std::FILE* file, const std::string& data) {
 
 // A writer whose file refuses data is closed at once, so that closing it
 // again during the stop does not fail a second time.
-[[noreturn]] void WriteFailed(std::FILE*& file, std::string& buffer) {
+[[noreturn]] void StopWriting(std::FILE*& file) {
   std::fclose(file);
   file = nullptr;
-  buffer.clear();
   FatalStop("Could not write an output file (disk full?)");
+}
+
+[[noreturn]] void WriteFailed(std::FILE*& file, std::string& buffer) {
+  buffer.clear();
+  StopWriting(file);
 }
 
 bool ParseEpoch(const char* text, std::time_t& seconds) {
@@ -210,19 +214,15 @@ bool ByteWriter::Open(const std::string& path) {
   return file != nullptr;
 }
 
-void ByteWriter::WriteByte(uint8_t b) {
-  if (file == nullptr) return;
-  buffer.push_back(static_cast<char>(b));
-  if (buffer.size() >= WriteBufferLimit) {
-    if (!WriteAll(file, buffer)) WriteFailed(file, buffer);
-    buffer.clear();
-  }
+void ByteWriter::Drain() {
+  const bool written = used == 0 || std::fwrite(buffer, 1, used, file) == used;
+  used = 0;
+  if (!written) StopWriting(file);
 }
 
 void ByteWriter::Close() {
   if (file == nullptr) return;
-  if (!WriteAll(file, buffer)) WriteFailed(file, buffer);
-  buffer.clear();
+  Drain();
   std::fclose(file);
   file = nullptr;
 }

@@ -112,11 +112,20 @@ struct TextWriter {
 // A file of bytes written one after another.
 struct ByteWriter {
   std::FILE* file = nullptr;
-  std::string buffer;
+  unsigned char buffer[65536];
+  size_t used = 0;  // bytes held in buffer
 
   bool Open(const std::string& path);
-  void WriteByte(uint8_t b);
+  // Inline: the object file receives its bytes one at a time.
+  void WriteByte(uint8_t b) {
+    if (file == nullptr) return;
+    buffer[used++] = b;
+    if (used == sizeof(buffer)) Drain();
+  }
   void Close();
+
+ private:
+  void Drain();  // writes the buffer out and empties it
 };
 
 // A private direct-access file of 512-byte records numbered from 1, created
