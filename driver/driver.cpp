@@ -1,7 +1,6 @@
 // The program entry: banner, files, and the loop over modules and passes.
 #include "driver/driver.h"
 
-#include <cctype>
 #include <new>
 
 #include "directives/linkage.h"
@@ -21,20 +20,14 @@ DriverState Driver;
 
 namespace {
 
-constexpr std::string_view ProductLine = "    Vellumcrafts 8048/41A Assembler V1.00/MD1";
-constexpr std::string_view NoticeLine = "    Copyright (c) 2026 the mcs48asm authors";
 constexpr int SubtitleLength = 133;
 
 void WriteBanner() {
   ConsoleWriteLine();
   ConsoleWriteLine(ProductLine);
-  ConsoleWriteLine(NoticeLine);
+  ConsoleWrite("    ");
+  ConsoleWriteLine(MakerNotice);
   ConsoleWriteLine();
-}
-
-std::string LowerText(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 void AssembleModule() {
@@ -70,7 +63,7 @@ void CloseRunFiles() {
 void RunAssembly(const std::string& commandTail) {
   WriteBanner();
   ObtainFiles(commandTail);
-  InitialiseAssembler(LowerText(Options.SourceBase));
+  InitialiseAssembler(Options.SourceBase);  // made lower case there
   Driver.RunDate = ReadClock();
   do {
     AssembleModule();

@@ -2,11 +2,17 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include "expr/expr.h"
 #include "expr/value32.h"
 #include "platform/platform.h"
 
 struct SymbolRecord;
+
+// The product line and the maker's notice of the console banner, also shown
+// in the list file's title box.
+constexpr std::string_view ProductLine = "    Vellumcrafts 8048/41A Assembler V1.00/MD1";
+constexpr std::string_view MakerNotice = "Copyright (c) 2026 the mcs48asm authors";
 
 // Per-pass state; Driver.Pass[Driver.CurrentPass] is the running pass's record.
 // A listing control is on while its counter is 1 or more.

@@ -27,8 +27,6 @@ constexpr int BoxWidth = 80;
 constexpr std::string_view MonthNames[12] = {
     "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec",
 };
-constexpr std::string_view ProductLine = "    Vellumcrafts 8048/41A Assembler V1.00/MD1";
-constexpr std::string_view MakerNotice = "Copyright (c) 2026 the mcs48asm authors";
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
 bool On(int16_t counter) { return counter >= 1; }

@@ -3,5 +3,6 @@
 #pragma once
 #include <string>
 
-// defaultModuleName: the source's base name without extension, lower case.
+// defaultModuleName: the source's base name without extension; it is made
+// lower case.
 void InitialiseAssembler(const std::string& defaultModuleName);
