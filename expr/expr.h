@@ -12,19 +12,20 @@ enum RelocationKind : uint8_t {
 
 struct ResultEntry {
   Value32 Value;
-  uint8_t Kind;
-  uint16_t RelocNumber;
-  bool DefinedBefore;
+  uint8_t Kind;          // a RelocationKind
+  uint16_t RelocNumber;  // segment or external number for the relocated kinds
+  bool DefinedBefore;    // every name in it was defined on an earlier line
 };
 
 constexpr int ResultStackSize = 31;
 constexpr int OperatorStackSize = 21;
 
+// Changed by the evaluator; the statement cycle empties ResultStack per line.
 struct ExpressionState {
   ResultEntry ResultStack[ResultStackSize]; // entry 0 is never pushed
-  int16_t ResultDepth;
-  uint8_t OperatorStack[OperatorStackSize];
-  int16_t OperatorDepth;
+  int16_t ResultDepth;                      // top entry in use, 0 when empty
+  uint8_t OperatorStack[OperatorStackSize]; // pending operators, as TokenKinds
+  int16_t OperatorDepth;                    // top entry in use
   bool AllDefined;  // every name of the last expression had a value
 };
 extern ExpressionState Expr;

@@ -8,12 +8,13 @@
 
 struct SymbolRecord;
 
+// Changed by the listing unless said otherwise.
 struct ListingState {
-  TextWriter ListFile;
+  TextWriter ListFile;   // opened by ObtainFiles
   int PageLineCounter;   // lines used on the current page
-  int PageNumber;
-  std::string Title;     // 133 characters
-  std::string Subtitle;  // 133 characters
+  int PageNumber;        // of the current page, from 1 for the run
+  std::string Title;     // 133 characters, set by TITL/PTITL
+  std::string Subtitle;  // 133 characters, set by STITL/PSTITL, cleared after a module
   std::string Formatted; // the formatted source line
   bool FormatClosed;     // the formatted line has reached the end of the line
   std::string LineText;  // reusable buffer for one output line

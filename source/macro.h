@@ -36,21 +36,22 @@ constexpr int ParameterPages = 33;
 // Frames held at once; a deeper nesting of calls stops the run.
 constexpr int MaxMacroFrames = 10000;
 
+// Changed by the macro processor only, unless said otherwise.
 struct MacroState {
-  ScratchFile Scratch;
-  bool ScratchOpened;
-  uint8_t BlockBuffer[ScratchRecordSize];
-  ScratchPosition WritePosition;
-  ScratchPosition ReadPosition;
-  bool DefiningMacro;
-  bool ExpandingMacro;
-  int MacroBeingDefined;       // symbol slot
-  int16_t MacroStack[101];
-  int16_t MacroStackPointer;
-  int16_t UniqueCounter;
-  MacroFrame* BaseFrame;
-  MacroFrame* CurrentFrame;
-  char* ParameterText[33];     // pages of 1024 characters
+  ScratchFile Scratch;         // the bodies of all macros of the run
+  bool ScratchOpened;          // Scratch is created by the first MACRO of the run
+  uint8_t BlockBuffer[ScratchRecordSize]; // the record being written or read
+  ScratchPosition WritePosition; // where the next body character is stored
+  ScratchPosition ReadPosition;  // the next body character of the innermost expansion
+  bool DefiningMacro;          // between MACRO and ENDMAC: lines are stored, not assembled
+  bool ExpandingMacro;         // lines come from a body instead of a file
+  int MacroBeingDefined;       // symbol slot of the macro being stored
+  int16_t MacroStack[101];     // the escape language's stack; the pointer may address 0..99
+  int16_t MacroStackPointer;   // its top entry; escapes may set it to any value
+  int16_t UniqueCounter;       // the next number the \@ escape gives; per pass
+  MacroFrame* BaseFrame;       // the frame of no call, first of the list
+  MacroFrame* CurrentFrame;    // the innermost call (BaseFrame when none)
+  char* ParameterText[33];     // pages of 1024 characters holding the calls' parameters
   int FrameCount;              // frames allocated, the base frame included
 };
 extern MacroState Macro;
