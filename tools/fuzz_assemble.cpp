@@ -10,18 +10,22 @@
 #include "source/macro.h"
 #include "symbols/symtab.h"
 
-static std::string workDir;  // the assembler's files, include files among them
-static std::string startDir;  // where the fuzzer resolves its own paths
+// The fuzz run's folders, set once by LLVMFuzzerInitialize.
+struct FuzzState {
+  std::string workDir;   // the assembler's files, include files among them
+  std::string startDir;  // where the fuzzer resolves its own paths
+};
+FuzzState Fuzz;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/mcs48fuzzXXXXXX";
   if (!mkdtemp(pattern)) return 1;
-  workDir = pattern;
-  startDir = std::filesystem::current_path().string();
-  if (chdir(workDir.c_str()) != 0) return 1;
+  Fuzz.workDir = pattern;
+  Fuzz.startDir = std::filesystem::current_path().string();
+  if (chdir(Fuzz.workDir.c_str()) != 0) return 1;
   std::atexit([] {
     std::error_code error;
-    std::filesystem::remove_all(workDir, error);
+    std::filesystem::remove_all(Fuzz.workDir, error);
   });
   if (!std::freopen("/dev/null", "w", stdout)) return 1;
   if (!std::freopen("/dev/null", "r", stdin)) return 1;
@@ -29,12 +33,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::FILE* f = std::fopen("defs.inc", "w");
   std::fputs("K EQU 5\n NOP\n", f);
   std::fclose(f);
-  return chdir(startDir.c_str()) != 0;
+  return chdir(Fuzz.startDir.c_str()) != 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The run works in its own folder; libFuzzer's paths stay relative to the start.
-  if (chdir(workDir.c_str()) != 0) std::abort();
+  if (chdir(Fuzz.workDir.c_str()) != 0) std::abort();
   if (std::FILE* f = std::fopen("fuzz.s03", "wb")) {
     if (size > 0) std::fwrite(data, 1, size, f);
     std::fclose(f);
@@ -45,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetMacroState();
     ResetSymbolTable();
   }
-  if (chdir(startDir.c_str()) != 0) std::abort();
+  if (chdir(Fuzz.startDir.c_str()) != 0) std::abort();
   return 0;
 }
