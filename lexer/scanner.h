@@ -26,15 +26,15 @@ struct ScannerState {
   // The line, 1-based: characters 1..LineLength, then the marker (after a
   // tab overflow the marker may stand at 133 and 134).
   char LineBuffer[140];
-  int16_t LineLength;
+  int16_t LineLength;  // set by whoever delivers the line (files, macro bodies)
   int16_t ScanPos;     // index of CurChar in LineBuffer
   char CurChar;        // current, not yet consumed character
   char TokenText[140]; // 1-based text of the current token as written
-  int16_t TokenLength;
+  int16_t TokenLength; // characters in TokenText
   uint8_t CurToken;    // a TokenKind
   Value32 TokenValue;  // Number tokens
   char StringText[140]; // 1-based content of a String token
-  int16_t StringLength;
+  int16_t StringLength; // characters in StringText
   uint16_t OperationIndex; // OperationWord: first InstructionTable entry
   uint16_t OperandCode;    // OperandWord: its OperandKind
 };

@@ -10,10 +10,10 @@ struct SymbolRecord;
 constexpr int CodeBufferSize = 200;
 
 struct ObjectState {
-  ByteWriter File;
+  ByteWriter File;           // opened by ObtainFiles
   bool SwitchInverted;       // header and segment definitions write in pass one
-  uint8_t LastByteSelector;  // last range selectors written, 0 for none
-  uint8_t LastWordSelector;
+  uint8_t LastByteSelector;  // last byte range selector written, 0 for none
+  uint8_t LastWordSelector;  // last word range selector written, 0 for none
   uint8_t CodeBuffer[CodeBufferSize]; // the line's code bytes that fit
   int LineBytes;             // code bytes of the current line
 };

@@ -24,13 +24,13 @@ constexpr uint16_t FlagSegmentTypeMask = 3u << 12;
 constexpr uint16_t FlagMacro = 1u << 14;
 
 struct SymbolRecord {
-  int16_t NameLength;
+  int16_t NameLength;      // characters of the name
   int16_t NameStart;       // NamePool position of the first character
   CrossRefNode* References;
   CrossRefNode* LastReference;  // the list's last node, for appending
   uint32_t DefLine;        // line of the last definition, 0 until defined
   uint8_t Kind;            // 0 absolute, 1 relocatable, 2 external, 3 segment name
-  uint16_t Flags;
+  uint16_t Flags;          // Flag* bits and the segment or external number
   Value32 Value;           // for a macro: the body's start position
   Value32 BodyEnd;         // for a macro: the body's end position
   uint32_t Fingerprint;    // hash of the whole name, never 0, to tell names apart quickly
