@@ -60,6 +60,8 @@ void Modulo32(Value32& r, Value32 a, Value32 b) {
 
 void ShiftLeftN32(Value32& r, Value32 v, Value32 n) { r = S(U(v) << ShiftCount(n)); }
 void ShiftRightN32(Value32& r, Value32 v, Value32 n) { r = S(U(v) >> ShiftCount(n)); }
+void FromWord(Value32& r, uint16_t w) { r = w; }
+void FromInt16(Value32& r, int16_t n) { r = n; }
 
 void Clear32(Value32& r) { r = 0; }
 void Not32(Value32& r) { r = ~r; }
@@ -68,6 +70,19 @@ void AddInt16(Value32& r, int16_t n) { r = S(U(r) + U(n)); }
 void ShiftLeft4(Value32& r) { r = S(U(r) << 4); }
 void ShiftLeft3(Value32& r) { r = S(U(r) << 3); }
 void TimesTen(Value32& r) { r = S(U(r) * 10u); }
+void ShiftRightArith1(Value32& r) { r = S((U(r) >> 1) | (U(r) & 0x80000000u)); }
+void ShiftRightLogical1(Value32& r) { r = S(U(r) >> 1); }
+
+bool TestBit16(uint16_t w, int n) { return ((w >> n) & 1u) != 0; }
+void SetBit16(uint16_t& w, int n) { w = static_cast<uint16_t>(w | (1u << n)); }
+void ClearBit16(uint16_t& w, int n) { w = static_cast<uint16_t>(w & ~(1u << n)); }
+uint16_t And16(uint16_t a, uint16_t b) { return static_cast<uint16_t>(a & b); }
+uint16_t Or16(uint16_t a, uint16_t b) { return static_cast<uint16_t>(a | b); }
+
+uint16_t Shift16(uint16_t w, int n) {
+  if (n >= 16 || n <= -16) return 0;
+  return static_cast<uint16_t>(n >= 0 ? w << n : w >> -n);
+}
 
 namespace {
 

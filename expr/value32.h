@@ -1,4 +1,4 @@
-// Signed 32-bit values, their 16-bit halves and the object check sum.
+// Signed 32-bit values, 16-bit word operations and the object check sum.
 // Every operation wraps silently; none reports or allocates.
 #pragma once
 #include <cstdint>
@@ -27,6 +27,8 @@ void Modulo32(Value32& r, Value32 a, Value32 b);
 // (truncated); 0 or a negative remainder shifts nothing.
 void ShiftLeftN32(Value32& r, Value32 v, Value32 n);
 void ShiftRightN32(Value32& r, Value32 v, Value32 n);
+void FromWord(Value32& r, uint16_t w);
+void FromInt16(Value32& r, int16_t n);
 
 void Clear32(Value32& r);
 void Not32(Value32& r);
@@ -35,9 +37,19 @@ void AddInt16(Value32& r, int16_t n);
 void ShiftLeft4(Value32& r);
 void ShiftLeft3(Value32& r);
 void TimesTen(Value32& r);
+void ShiftRightArith1(Value32& r);
+void ShiftRightLogical1(Value32& r);
 
 inline uint16_t HighWord(Value32 v) { return static_cast<uint16_t>(static_cast<uint32_t>(v) >> 16); }
 inline uint16_t LowWord(Value32 v) { return static_cast<uint16_t>(static_cast<uint32_t>(v)); }
+
+bool TestBit16(uint16_t w, int n);
+void SetBit16(uint16_t& w, int n);
+void ClearBit16(uint16_t& w, int n);
+uint16_t And16(uint16_t a, uint16_t b);
+uint16_t Or16(uint16_t a, uint16_t b);
+// n >= 0 shifts left, n < 0 shifts right logically by -n.
+uint16_t Shift16(uint16_t w, int n);
 
 // CRC-16 with generator 0x8005, register shifting toward bit 15, data
 // consumed least significant bit first, no final inversion.

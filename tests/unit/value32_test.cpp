@@ -73,7 +73,18 @@ TEST(Value32Arithmetic, WrapsModulo2To32) {
   EXPECT_EQ(r, 0);
 }
 
-TEST(Value32Arithmetic, WordHalves) {
+TEST(Value32Arithmetic, WordConversionsAndOneBitShifts) {
+  Value32 r = 0;
+  FromWord(r, 0xFFFF);
+  EXPECT_EQ(r, 0xFFFF);
+  FromInt16(r, -2);
+  EXPECT_EQ(r, -2);
+  r = -2;
+  ShiftRightArith1(r);
+  EXPECT_EQ(r, -1);
+  r = -1;
+  ShiftRightLogical1(r);
+  EXPECT_EQ(r, INT_MAX);
   EXPECT_EQ(HighWord(0x12345678), 0x1234);
   EXPECT_EQ(LowWord(0x12345678), 0x5678);
 }
@@ -140,6 +151,25 @@ TEST(Value32Shift, CountIsSignedLowWordModulo32) {
     ShiftRightN32(r, c.v, c.n);
     EXPECT_EQ(r, c.right);
   }
+}
+
+TEST(Value32Words, BitsAndShift16) {
+  EXPECT_EQ(Shift16(0x1234, -8), 0x12);
+  EXPECT_EQ(Shift16(0x00FF, 4), 0x0FF0);
+  EXPECT_EQ(Shift16(0x8001, 1), 0x0002);
+  EXPECT_EQ(Shift16(0x8000, -15), 0x0001);
+  EXPECT_EQ(Shift16(0xFFFF, 16), 0);
+  EXPECT_EQ(Shift16(0xFFFF, -16), 0);
+  EXPECT_EQ(And16(0x1234, 255), 0x34);
+  EXPECT_EQ(Or16(0x1200, 0x0034), 0x1234);
+  uint16_t w = 0;
+  SetBit16(w, 15);
+  SetBit16(w, 10);
+  EXPECT_EQ(w, 0x8400);
+  EXPECT_TRUE(TestBit16(w, 10));
+  EXPECT_FALSE(TestBit16(w, 9));
+  ClearBit16(w, 15);
+  EXPECT_EQ(w, 0x0400);
 }
 
 uint16_t CrcOf(const char* text) {
