@@ -12,16 +12,18 @@
 
 ConditionalState Conditional;
 
-// A skipped region's lines are listed only with LSTOUT on and LSTCND off;
-// that holds for the line that starts skipping as well.
+// Clears Conditional.Assembling, sets pass.ifOffDepth to the current depth,
+// and may clear Line.ListThisLine: a skipped region's lines are listed only
+// with LSTOUT on and LSTCND off, the line that starts skipping included.
 static void StartSkipping(PassRecord& pass) {
   Conditional.Assembling = false;
   pass.ifOffDepth = pass.ifDepth;
   Line.ListThisLine = Line.ListThisLine && pass.LSTOUT >= 1 && pass.LSTCND < 1;
 }
 
-// string ("=" | "EQ" | "NE") string, alone in the operand field. On success
-// sets skip; otherwise puts the scanner back on the first string.
+// comparison = string ('=' | 'EQ' | 'NE') string, alone in the operand field.
+// On success sets skip and consumes the field; otherwise puts Scan back on
+// the first string, for the expression to read.
 static bool CompareStrings(bool& skip) {
   if (Scan.CurToken != String) return false;
   const ScannerState first = Scan;
@@ -43,8 +45,9 @@ static bool CompareStrings(bool& skip) {
   return false;
 }
 
-// IF expr | IF string op string: opens a level; a false condition (value 0,
-// or the comparison failing) skips the lines up to its ELSE or ENDIF.
+// IF: condition = comparison | expr. Raises the pass's ifDepth; a false
+// condition (value 0, or the comparison failing) starts skipping, unless an
+// outer level skips already, up to the matching ELSE or ENDIF.
 void IfDirective() {
   PassRecord& pass = ThisPass();
   pass.ifDepth++;
@@ -63,8 +66,8 @@ void IfDirective() {
   if (skip && Conditional.Assembling) StartSkipping(pass);
 }
 
-// ELSE: turns the innermost level's assembly around, unless an outer level
-// is skipping.
+// ELSE: turns the innermost level's assembly around (Conditional.Assembling
+// and the pass's ifOffDepth), unless an outer level is skipping.
 void ElseDirective() {
   PassRecord& pass = ThisPass();
   if (pass.ifDepth == 0) {
@@ -79,7 +82,7 @@ void ElseDirective() {
   }
 }
 
-// ENDIF: closes the innermost level; assembly resumes if it was skipping.
+// ENDIF: lowers the pass's ifDepth; assembly resumes if this level skipped.
 void EndifDirective() {
   PassRecord& pass = ThisPass();
   if (pass.ifDepth == 0) {

@@ -9,7 +9,8 @@
 
 namespace {
 
-// A DB string item: the byte-string record, then its characters as code.
+// A DB string item from Scan.StringText: the byte-string record, then its
+// characters as code bytes of the line.
 void EmitStringItem() {
   if (!Conditional.Assembling) return;
   WriteObjectByte(TagByteString);
@@ -34,7 +35,8 @@ bool TakeStringItem() {
 
 }  // namespace
 
-// item-list = item { separator item }; item = string (DB only) | expression
+// DB, DW, DD: item-list = item { separator item }; item = string (DB only)
+// | expr. Each item's field goes to the object file and the line's code.
 void DataDirective(uint8_t operationCode) {
   int format = operationCode == OpDb ? FieldByte : operationCode == OpDw ? FieldWord : FieldLong;
   // The items' results accumulate on the result stack like any operands of

@@ -23,8 +23,9 @@ struct AttributeList {
   uint8_t bytes[MaxAttributes];
 };
 
-// EQU, SET, DEFINE: the label takes the value of operand 1 instead of the
-// location counter; it is defined only once every name in it has a value.
+// EQU, SET, DEFINE: reads operand 1's result and Expr.AllDefined; changes
+// Line.PendingLabel, whose label takes that value instead of the location
+// counter and is defined only once every name in it has a value.
 void EquateDirective(uint8_t operationCode) {
   PendingLabelRecord& label = Line.PendingLabel;
   if (!label.define) {
@@ -58,15 +59,17 @@ void EquateDirective(uint8_t operationCode) {
   }
 }
 
-// The next external number of the module; the 257th gets 0 and a report.
+// Takes the next external number from Linkage.ExternalCounter; the 257th
+// external of the module gets 0 and a report.
 static int NextExternalNumber() {
   if (Linkage.ExternalCounter < 256) return Linkage.ExternalCounter++;
   ReportError(Driver.CurrentPass, ErrTooMany);
   return 0;
 }
 
-// PUBLIC of the current name. Pass one marks it; pass two checks that it is
-// a fixed absolute or relocatable symbol and writes the public record.
+// PUBLIC of the symbol in slot. Pass one sets its FlagPublic; pass two adds
+// a reference, checks that it is a fixed absolute or relocatable symbol and
+// writes the public record up to its name.
 static void DeclarePublic(int slot) {
   SymbolRecord& symbol = Sym(slot);
   if (Driver.CurrentPass == PassOne) {
@@ -94,8 +97,9 @@ static void DeclarePublic(int slot) {
   WriteName(symbol);
 }
 
-// EXTERN of the current name. Pass one numbers it as an external of value 0;
-// pass two writes the external record.
+// EXTERN of the symbol in slot. Pass one makes it a defined external of
+// value 0 with the next external number; pass two writes the external
+// record up to its name.
 static void DeclareExternal(int slot) {
   SymbolRecord& symbol = Sym(slot);
   if (Driver.CurrentPass == PassOne) {
@@ -112,8 +116,8 @@ static void DeclareExternal(int slot) {
   WriteName(symbol);
 }
 
-// attributes = "(" expr { separator expr } ")", each absolute and 0..255.
-// The current token is the one after the name.
+// attributes = '(' expr { separator expr } ')', each absolute and 0..255.
+// Starts at the token after the name; fills list (empty when absent).
 static void ReadAttributeList(AttributeList& list) {
   list.count = 0;
   if (Scan.CurToken != LeftParen) return;
@@ -132,8 +136,9 @@ static void ReadAttributeList(AttributeList& list) {
   else ReportError(PassOne, ErrSyntax);
 }
 
-// name list = item { "," item }, item = name [attributes]; shared by PUBLIC
-// and EXTERN, which differ only in what a declared name does.
+// declarations = item { ',' item }; item = name [attributes]. Shared by
+// PUBLIC and EXTERN, which differ only in what a declared name does; each
+// declared name's record is followed by its attribute list.
 static void DeclarationList(bool isPublic) {
   AttributeList attributes;
   do {
@@ -162,8 +167,8 @@ static void DeclarationList(bool isPublic) {
   } while (Scan.CurToken != EndOfStatement);
 }
 
-// PUBLIC name[(attributes)], ...
+// PUBLIC: declarations.
 void PublicDirective() { DeclarationList(true); }
 
-// EXTERN (EXTRN) name[(attributes)], ...
+// EXTERN (also EXTRN): declarations.
 void ExternDirective() { DeclarationList(false); }

@@ -2,6 +2,7 @@
 // LSTXRF, PAGSIZ, PAGE and the four title directives.
 #include "directives/listctl.h"
 
+#include <iterator>
 #include <string>
 
 #include "diag/diag.h"
@@ -21,24 +22,38 @@ struct CounterEntry {
   bool hidesOwnLine;  // the directive's own line is not listed
 };
 
-// directive   counter               own line hidden
+// The counter directives, by operation code.
+//   directive  counter of the pass record  own line hidden
 constexpr CounterEntry CounterTable[] = {
-    {OpLstcod, &PassRecord::LSTCOD, false},
-    {OpLstcnd, &PassRecord::LSTCND, false},
-    {OpLstfor, &PassRecord::LSTFOR, false},
-    {OpLocsym, &PassRecord::LOCSYM, false},
-    {OpLstexp, &PassRecord::LSTEXP, true},
-    {OpLstout, &PassRecord::LSTOUT, true},
-    {OpLstwid, &PassRecord::LSTWID, false},
-    {OpLstpag, &PassRecord::LSTPAG, false},
-    {OpLstmac, &PassRecord::LSTMAC, true},
+    {OpLstcod,  &PassRecord::LSTCOD,        false},
+    {OpLstcnd,  &PassRecord::LSTCND,        false},
+    {OpLstfor,  &PassRecord::LSTFOR,        false},
+    {OpLocsym,  &PassRecord::LOCSYM,        false},
+    {OpLstexp,  &PassRecord::LSTEXP,        true },
+    {OpLstout,  &PassRecord::LSTOUT,        true },
+    {OpLstwid,  &PassRecord::LSTWID,        false},
+    {OpLstpag,  &PassRecord::LSTPAG,        false},
+    {OpLstmac,  &PassRecord::LSTMAC,        true },
 };
+
+// Every counter directive has exactly one row: a second row of a code would
+// count its counter twice, a missing one not at all.
+constexpr bool EachCounterDirectiveOnce() {
+  for (uint8_t code : {OpLstcod, OpLstcnd, OpLstfor, OpLocsym, OpLstexp, OpLstout, OpLstwid, OpLstpag, OpLstmac}) {
+    int rows = 0;
+    for (const CounterEntry& entry : CounterTable) rows += entry.operationCode == code;
+    if (rows != 1) return false;
+  }
+  return true;
+}
+static_assert(std::size(CounterTable) == 9 && EachCounterDirectiveOnce());
 
 constexpr int TitleLength = 133;
 constexpr int MinPageLength = 10, MaxPageLength = 150;
 
-// LSTCOD, LSTCND, LSTFOR, LOCSYM, LSTEXP, LSTOUT, LSTWID, LSTPAG, LSTMAC with
-// "+" or "-": counts the pass record's counter up or down.
+// LSTCOD, LSTCND, LSTFOR, LOCSYM, LSTEXP, LSTOUT, LSTWID, LSTPAG, LSTMAC:
+// operand = '+' | '-'. Counts the running pass's counter up or down while
+// assembling; LSTEXP, LSTOUT and LSTMAC also clear Line.ListThisLine.
 void CounterDirective(uint8_t operationCode) {
   int16_t change = 0;
   if (Scan.CurToken == OpPlus) change = 1;
@@ -54,12 +69,14 @@ void CounterDirective(uint8_t operationCode) {
   }
 }
 
-// LSTXRF: the symbol and cross-reference table is wanted.
+// LSTXRF: sets Options.CrossReference, so the module's symbol and
+// cross-reference table is listed.
 void LstxrfDirective() {
   if (Conditional.Assembling) Options.CrossReference = true;
 }
 
-// PAGSIZ expr: lines per page, 10..150; also switches paging on.
+// PAGSIZ expr: reads operand 1's result; sets Options.PageLength (10..150,
+// 10 after a report) and counts the pass's LSTPAG up, switching paging on.
 void PagsizDirective() {
   if (!Conditional.Assembling) return;
   ThisPass().LSTPAG++;
@@ -83,13 +100,14 @@ static void StartPage() {
   Line.ListThisLine = false;
 }
 
-// PAGE: a new list page (pass two). Takes no operand.
+// PAGE: a new list page (pass two); its own line is not listed.
 void PageDirective() {
   if (Conditional.Assembling && Driver.CurrentPass == PassTwo) StartPage();
 }
 
-// TITL, PTITL, STITL, PSTITL 'text': the page header's title or subtitle,
-// from the next header on; PTITL and PSTITL start that page at once.
+// TITL, PTITL, STITL, PSTITL: operand = string. In pass two sets
+// Listing.Title or Listing.Subtitle (blank-padded to 133) for the next
+// header on; PTITL and PSTITL start that page at once.
 void TitleDirective(uint8_t operationCode) {
   if (Scan.CurToken != String) {
     ReportError(PassOne, ErrSyntax);

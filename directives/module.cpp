@@ -12,8 +12,8 @@
 #include "object/object.h"
 #include "symbols/symtab.h"
 
-// The module header's value: "(" expr ")" after the name, absolute, 0..255,
-// 0 when absent or wrong. The current token is the one after the name.
+// value = '(' expr ')', absolute, 0..255; 0 when absent or wrong. Starts at
+// the token after the module name.
 static uint8_t ModuleValue() {
   if (Scan.CurToken != LeftParen) return 0;
   EvaluateExpression(NoTerminators);
@@ -29,8 +29,8 @@ static uint8_t ModuleValue() {
   return static_cast<uint8_t>(r.Value);
 }
 
-// NAME name[(value)] and MODULE name[(value)]: names the module and writes
-// its header (type 1 for NAME, 0 for MODULE); only before the header exists.
+// NAME, MODULE: operand = name [value]. While Driver.HeaderPending, sets
+// Driver.ModuleName and writes the header (type 1 for NAME, 0 for MODULE).
 void NameDirective(bool isModule) {
   if (Scan.CurToken != Identifier) {
     ReportError(PassOne, ErrSyntax);
@@ -46,8 +46,10 @@ void NameDirective(bool isModule) {
   if (Conditional.Assembling) WriteModuleHeader(isModule ? 0 : 1, value);
 }
 
-// END [start] and ENDMOD [start]: END finishes the source, ENDMOD the module
-// (only while assembling, so an ENDMOD in a skipped region is passed over).
+// END, ENDMOD: operand = [expr], the start address. Leaves the segment and
+// sets Driver.EndOfSource (END) or Driver.ModuleEnded (ENDMOD, only while
+// assembling, so an ENDMOD in a skipped region is passed over), and the
+// driver's start address.
 void EndDirective(bool isEndmod) {
   if (Conditional.Assembling) LeaveSegment();
   if (isEndmod) {

@@ -25,7 +25,8 @@ void SetPendingNumber(uint8_t number) {
   Line.PendingLabel.flags = static_cast<uint16_t>((Line.PendingLabel.flags & ~FlagNumberMask) | number);
 }
 
-// The optional "(alignment)" after a segment name; 0 when absent or wrong.
+// alignment = '(' expr ')', absolute, 0..31; 0 when absent or wrong.
+// Starts at the token after the segment name; given tells whether it was.
 uint8_t ReadAlignment(bool& given) {
   given = Scan.CurToken == LeftParen;
   if (!given) return 0;
@@ -42,8 +43,8 @@ uint8_t ReadAlignment(bool& given) {
   return static_cast<uint8_t>(result.Value);
 }
 
-// A new segment symbol gets the next number; an existing one must be a
-// segment of the same type.
+// A new segment symbol becomes a defined segment name with the next segment
+// number and the type; an existing one must be a segment of the same type.
 void DeclareSegment(SymbolRecord& symbol, int type) {
   if (symbol.Flags & FlagDefined) {
     if (symbol.Kind != SegmentName) {
@@ -73,6 +74,8 @@ void ResetSegmentsForPass() {
   Segments.SegmentCounter = 0;
 }
 
+// Ends the current segment's stretch: writes the location record and keeps
+// the location counter in the segment symbol's value or in SavedAbsolute.
 void LeaveSegment() {
   WriteLocationRecord();
   if (Segments.Relocatable) {
@@ -82,12 +85,16 @@ void LeaveSegment() {
   }
 }
 
+// Takes the next number from Segments.SegmentCounter; the 257th segment of
+// the module gets 0 and a report.
 int NextSegmentNumber() {
   if (Segments.SegmentCounter < SegmentLimit) return Segments.SegmentCounter++;
   ReportError(Driver.CurrentPass, ErrTooMany);
   return 0;
 }
 
+// ASEG: back to the absolute segment at its saved location; changes the
+// Segments state and the line's pending label.
 void AsegDirective() {
   if (!Conditional.Assembling) return;
   LeaveSegment();
@@ -100,6 +107,10 @@ void AsegDirective() {
   WriteLocationRecord();
 }
 
+// RSEG, STACK, COMMON: operand = name [alignment]. Enters the segment, at 0
+// on its defining line and where it was left otherwise; changes the Segments
+// state and the line's pending label, and writes the segment definition on
+// the defining line.
 void SegmentDirective(int type) {
   if (Scan.CurToken != Identifier) {
     ReportError(PassOne, ErrSyntax);
@@ -143,6 +154,8 @@ void SegmentDirective(int type) {
   WriteLocationRecord();
 }
 
+// ORG expr: reads operand 1's result, which must have the current segment's
+// relocation; sets the location counter and the line's address.
 void OrgDirective() {
   if (!Conditional.Assembling) return;
   if (!SameRelocation(Ops.Operands[0].result)) ReportError(PassOne, ErrRelocation);
@@ -152,6 +165,8 @@ void OrgDirective() {
   WriteLocationRecord();
 }
 
+// DS expr: reads operand 1's result, absolute; advances the location counter
+// by it.
 void DsDirective() {
   if (!Conditional.Assembling) return;
   const ResultEntry& result = Expr.ResultStack[Ops.Operands[0].result];
