@@ -3,6 +3,7 @@
 #include "diag/diag.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "directives/conditional.h"
@@ -15,7 +16,8 @@
 #include "source/input.h"
 #include "source/macro.h"
 
-// Code -> message; codes 8, 17 and 22 get a value appended to the text.
+// The message of every error code; codes 8, 17 and 22 get a value appended.
+//    code   message
 constexpr std::string_view MessageTable[32] = {
     /*  0 */ "INTERNAL ALIGN ERROR, CALL KORVEDA",
     /*  1 */ "Invalid character",
@@ -51,10 +53,19 @@ constexpr std::string_view MessageTable[32] = {
     /* 31 */ "Duplicate label",
 };
 
+// A code left without its row would report an empty message.
+constexpr bool EveryCodeHasMessage() {
+  for (std::string_view message : MessageTable)
+    if (message.empty()) return false;
+  return true;
+}
+static_assert(ErrDuplicateLabel + 1 == std::size(MessageTable) && EveryCodeHasMessage());
+
 // The file-nesting limit shown after code 22's text.
 constexpr std::string_view NestingLimitText = "3";
 
-// The value some messages carry after their text.
+// The value some messages carry after their text: the undefined name as
+// Scan.TokenText holds it, Macro.MacroStackPointer, or the nesting limit.
 static std::string AppendedValue(int code) {
   switch (code) {
     case ErrUndefinedLabel:
@@ -104,13 +115,14 @@ void ReportError(int pass, int code) {
   if (!Options.ListToConsole) ConsoleWrite(report);
 }
 
-// Errors the expression evaluator finds: printed only on lines whose
-// expressions must be final in this pass.
+// Errors the expression evaluator finds, reported in the running pass only
+// on lines whose expressions must be final there (Line.StrictExpressions).
 void ReportIfFinal(int code) {
   if (Line.StrictExpressions) ReportError(Driver.CurrentPass, code);
 }
 
-// Structure errors shown even on skipped lines; assembly stays switched on.
+// Structure errors shown even on skipped lines: sets Conditional.Assembling
+// (assembly stays switched on) and reports in the running pass.
 void ReportForced(int code) {
   Conditional.Assembling = true;
   ReportError(Driver.CurrentPass, code);
