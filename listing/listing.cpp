@@ -44,6 +44,7 @@ void AppendDecimal(std::string& out, int64_t v) {
   out.append(digits + first, sizeof digits - first);
 }
 
+// The last two decimal digits of v (of its remainder modulo 100).
 void AppendTwoDigits(std::string& out, int v) {
   v = (v % 100 + 100) % 100;
   out += static_cast<char>('0' + v / 10);
@@ -56,7 +57,7 @@ void AppendField(std::string& out, const std::string& text, size_t count) {
   if (text.size() < count) out.append(count - text.size(), ' ');
 }
 
-// The source line as read: its characters up to the end marker.
+// The source line as read: Scan.LineBuffer's characters up to the end marker.
 void AppendLineAsRead(std::string& out) {
   const char* line = &Scan.LineBuffer[1];
   const size_t length = Scan.LineLength > 0 ? static_cast<size_t>(Scan.LineLength) : 0;
@@ -69,7 +70,8 @@ bool FormatWanted() {
   return !Listing.FormatClosed && Driver.CurrentPass == 1 && Options.ListingEnabled && Line.ListThisLine;
 }
 
-// Appends text up to the line's end marker, within the 133 characters.
+// Appends text to Listing.Formatted up to the line's end marker, within the
+// 133 characters.
 void FormatAppendChars(const char* text, int count) {
   if (!FormatWanted() || count <= 0) return;
   if (const void* marker = std::memchr(text, EndOfLineMarker, static_cast<size_t>(count)))
@@ -85,10 +87,12 @@ void FormatAppendColumns(int first, int last) {
   if (first <= last) FormatAppendChars(&Scan.LineBuffer[first], last - first + 1);
 }
 
+// The scanner has reached the line's end marker, not a comment's semicolon.
 bool ScannerAtEndOfLine() {
   return Scan.CurToken == EndOfStatement && Scan.TokenLength >= 1 && Scan.TokenText[1] == EndOfLineMarker;
 }
 
+// A title box line naming a file or the options: "#       label=   text#".
 void TitleBoxFileLine(std::string& out, std::string_view label, const std::string& text) {
   out += "#       ";
   out += label;
@@ -103,6 +107,7 @@ void TitleBoxBlankLine(std::string& out) {
   out += "#\n";
 }
 
+// The name of Driver.ModuleName, the module being assembled.
 int ModuleNameLength() { return Driver.ModuleName ? Driver.ModuleName->NameLength : 0; }
 
 void AppendModuleName(std::string& out) {
@@ -111,7 +116,9 @@ void AppendModuleName(std::string& out) {
   for (int i = 0; i < name->NameLength; ++i) out += PoolChar(static_cast<int16_t>(name->NameStart + i));
 }
 
-// The summary block without its final line end.
+// The summary block without its final line end, from Driver.ModuleErrors,
+// Pass[1].passBytes and ObjectCrc (or ModuleCount for the totals), with the
+// module name's box beside a module's block.
 void BuildSummaryBlock(std::string& out, bool total) {
   if (Driver.CurrentPass == 0) {
     out += "    End of pass 1";
@@ -188,7 +195,9 @@ int SummaryBoxOffset(int nameLength, bool formatted, bool wide) {
 }
 
 // The line, its address, the first four code bytes and the source text, then
-// the continuation lines for further code bytes. Pass two only.
+// the continuation lines for further code bytes (LSTCOD on). Pass two only,
+// on a listed line; reads Line, Object.CodeBuffer and LineBytes and the
+// pass-two listing counters, and counts the lines on the page.
 void ListLine() {
   if (!Options.ListingEnabled || Driver.CurrentPass != 1 || !Line.ListThisLine) return;
   const PassRecord& pass = Driver.Pass[1];
@@ -234,18 +243,22 @@ void ListLine() {
   }
 }
 
+// The include line does not pass through the statement cycle, which would
+// empty the formatted text for the next line.
 void ListIncludeLine() {
   ListLine();
   FormatClear();
 }
 
+// An empty list line, counted on the page.
 void NewLine() {
   ListWrite("\n");
   AdvanceLines(1);
 }
 
-// Counts n lines on the page. When the page fills up, the header of the next
-// page is written and the n lines are counted on the new page.
+// Counts n lines on the page in Listing.PageLineCounter. When the page fills
+// up, the header of the next page is written and the n lines are counted on
+// the new page.
 void AdvanceLines(int n) {
   int pageLength = std::max(Options.PageLength, 1);
   for (int i = 0; i < n; ++i) {
@@ -259,7 +272,10 @@ void AdvanceLines(int n) {
   }
 }
 
-// A page that holds nothing but its header (counter below 4) gets no second one.
+// With LSTPAG on, on a listed line: the form feed (not on the console), the
+// title with the page number and the subtitle; counts Listing.PageNumber up
+// and starts the page's line count after the header. A page that holds
+// nothing but its header (counter below 4) gets no second one.
 void PageHeader() {
   if (!On(ThisPass().LSTPAG) || Listing.PageLineCounter < 4 || !Options.ListingEnabled || !Line.ListThisLine) return;
   std::string& out = Listing.LineText;
@@ -278,6 +294,8 @@ void PageHeader() {
 
 void NewPage() { PageHeader(); }
 
+// The first module's title box: the product line with Driver.RunDate, the
+// file names and the options of Options, and the maker's notice.
 void TitleBox() {
   std::string& out = Listing.LineText;
   out.clear();
@@ -320,7 +338,8 @@ void TitleBox() {
 }
 
 // At the end of pass one only a module with errors gets its line; pass two
-// writes the errors, bytes and check sum, or the totals of the run.
+// writes the errors, bytes and check sum, or the totals of the run. The
+// block goes to the list file and, unless that is the console, the console.
 void ModuleSummary(bool total) {
   bool passTwo = Driver.CurrentPass == 1;
   if (!passTwo && Driver.ModuleErrors == 0) return;
@@ -339,18 +358,25 @@ void ModuleSummary(bool total) {
   }
 }
 
+// Listing.Formatted takes the current token's text, Scan.TokenText.
 void FormatAppendToken() { FormatAppendChars(&Scan.TokenText[1], Scan.TokenLength); }
 
-// The test comes first: most lines are not formatted at all.
+// Listing.Formatted takes the operand field as written, from
+// Line.OperandColumn up to the current token. The test comes first: most
+// lines are not formatted at all.
 void FormatAppendSpan() {
   if (FormatWanted()) FormatAppendColumns(Line.OperandColumn, Scan.ScanPos - Scan.TokenLength - 1);
 }
 
+// Listing.Formatted takes the rest of the line from Scan.ScanPos, and is
+// closed.
 void FormatAppendRest() {
   if (FormatWanted()) FormatAppendColumns(Scan.ScanPos, Scan.LineLength);
   Listing.FormatClosed = true;
 }
 
+// Pads Listing.Formatted to field column k (1..3), or one blank when past
+// it; at the end of the line it closes the formatted text instead.
 void FormatTab(int k) {
   if (!FormatWanted() || k < 1 || k > 3) return;
   if (ScannerAtEndOfLine()) {
@@ -363,11 +389,14 @@ void FormatTab(int k) {
   else if (text.size() < FormattedLimit) text += ' ';
 }
 
+// A new line's formatted text: empty and open.
 void FormatClear() {
   Listing.Formatted.clear();
   Listing.FormatClosed = false;
 }
 
+// Start of a run: the line count of a used page, so that the first header is
+// written; page 1, blank title and subtitle, and empty text buffers.
 void ResetListing(int pageLength) {
   Listing.PageLineCounter = pageLength;
   Listing.PageNumber = 1;

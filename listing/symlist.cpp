@@ -20,13 +20,22 @@ struct SectionTitle {
   std::string_view title;
 };
 
+// The sections in the order they are listed.
+//   section    title
 constexpr SectionTitle SectionTitles[] = {
-    {Segments, "Segment Definitions"},
+    {Segments,  "Segment Definitions"},
     {Externals, "External Symbols"},
-    {Publics, "Public Symbols"},
-    {Locals, "Local Symbols"},
-    {Macros, "Macro Definitions"},
+    {Publics,   "Public Symbols"},
+    {Locals,    "Local Symbols"},
+    {Macros,    "Macro Definitions"},
 };
+
+constexpr bool SectionsInListOrder() {
+  for (int i = 0; i < static_cast<int>(std::size(SectionTitles)); ++i)
+    if (SectionTitles[i].section != i) return false;
+  return true;
+}
+static_assert(std::size(SectionTitles) == Macros + 1 && SectionsInListOrder());
 
 // Type letters by symbol kind: absolute, relocatable, external, segment name.
 constexpr char KindLetters[4] = {'A', 'R', 'X', 'S'};
@@ -41,6 +50,8 @@ void AppendRightLine(std::string& out, std::string_view text, int width) {
   out += '\n';
 }
 
+// Names compare by their characters' codes; a name before every longer name
+// it begins.
 bool NameLess(const SymbolRecord* a, const SymbolRecord* b) {
   int common = std::min(a->NameLength, b->NameLength);
   for (int i = 0; i < common; ++i) {
@@ -51,8 +62,8 @@ bool NameLess(const SymbolRecord* a, const SymbolRecord* b) {
   return a->NameLength < b->NameLength;
 }
 
-// Moves the occupied slots to the front, in their order, and sorts them by
-// name; returns their number.
+// Moves the occupied slots of Symbols.SymbolHashTable to the front, in their
+// order, and sorts them by name; returns their number.
 int CompactAndSort() {
   SymbolRecord** slots = Symbols.SymbolHashTable;
   int count = 0;
@@ -67,6 +78,8 @@ int CompactAndSort() {
   return count;
 }
 
+// Plain symbols (absolute or relocatable) fall into the public, local or
+// macro section by their flags.
 bool InSection(Section section, const SymbolRecord& s) {
   bool plain = s.Kind == 0 || s.Kind == 1;
   switch (section) {
@@ -91,7 +104,8 @@ void AppendTypeField(std::string& out, const SymbolRecord& s) {
   AppendSpaces(out, 8 - static_cast<int>(out.size() - start));
 }
 
-// Writes the line built so far and starts the next one after indent spaces.
+// Writes the line built so far, counted on the page, and starts the next one
+// after indent blanks.
 void BreakLine(std::string& out, int indent) {
   out += '\n';
   ListWrite(out);
@@ -99,6 +113,9 @@ void BreakLine(std::string& out, int indent) {
   out.assign(static_cast<size_t>(indent), ' ');
 }
 
+// One symbol's entry in Listing.LineText: name (a line of its own from nine
+// characters on), value, type and defining line by its state, then the
+// referring lines, seven a line, and an empty line.
 void PrintEntry(const SymbolRecord& s) {
   std::string& out = Listing.LineText;
   out.assign("  ");
@@ -134,6 +151,8 @@ void PrintEntry(const SymbolRecord& s) {
   NewLine();
 }
 
+// The section's underlined title and the entries of its symbols among the
+// count sorted slots that are defined or referred to.
 void PrintSection(const SectionTitle& section, int count) {
   NewLine();
   AdvanceLines(2);
