@@ -18,17 +18,20 @@ constexpr int MaxNestLevel = 3;
 constexpr int MaxIncludeName = 58;
 constexpr int TabWidth = 8;
 
+// The handle of the file the running pass reads at its nesting level.
 int CurrentHandle() { return Driver.CurrentPass * 4 + ThisPass().nestLevel; }
 
-// The report shows the line as cut so far: up to the marker at cut.
+// Marks the line in Scan as cut at column cut and reports it; the report
+// shows the line as cut so far.
 void LineTooLong(int cut) {
   Scan.LineBuffer[cut] = EndOfLineMarker;
   Scan.LineLength = static_cast<int16_t>(cut - 1);
   ReportError(PassOne, ErrTooLongLine);
 }
 
-// Opens the file named on the include line in the current handle; false
-// when the name is empty or the file cannot be opened.
+// include = '$' name, the name ended by a blank or the line end (58
+// characters kept). Opens it in the current handle, trying the extensions
+// qrc and s03; false when the name is empty or no file opens.
 bool OpenIncludeFile() {
   std::string name;
   for (int i = 2; i <= Scan.LineLength + 1 && static_cast<unsigned char>(Scan.LineBuffer[i]) > 32; ++i) {
@@ -41,7 +44,9 @@ bool OpenIncludeFile() {
          OpenNamedFile(Input.Handles[handle], name, "s03", true, display);
 }
 
-// The include line just read; false when the source must end here.
+// The include line just read: one nesting level deeper in the pass record,
+// the outer file's line number saved, Input.NestedFileUsed set. False, with
+// a report, when the source must end here.
 bool IncludeFile() {
   PassRecord& pass = ThisPass();
   if (pass.nestLevel >= MaxNestLevel) {
@@ -60,7 +65,9 @@ bool IncludeFile() {
   return true;
 }
 
-// One line from the files; false when none was delivered this time.
+// One line from the files, counted in the pass's line numbers; at a file's
+// end the include is closed (false), and at the main file's end the source
+// ends without END. False when no line was delivered this time.
 bool ReadFromFiles() {
   PassRecord& pass = ThisPass();
   TextReader& file = Input.Handles[CurrentHandle()];
@@ -84,6 +91,9 @@ bool ReadFromFiles() {
 
 }  // namespace
 
+// Reads the next line of handle into Scan.LineBuffer and LineLength, with
+// its end marker: tabs expanded to the next multiple of 8, characters past
+// 132 read, dropped and reported.
 void ReadFileLine(int handle) {
   TextReader& file = Input.Handles[handle];
   char* line = Scan.LineBuffer;
@@ -115,6 +125,8 @@ void ReadFileLine(int handle) {
   line[count + 1] = EndOfLineMarker;
 }
 
+// Lines of a macro expansion come first, then the files; include lines are
+// listed, and followed while assembling; pass one stores a macro body's lines.
 void ReadSourceLine() {
   for (;;) {
     bool lineObtained = false;

@@ -31,6 +31,8 @@ ScratchPosition FromLinear(int32_t n) {
   return {static_cast<uint16_t>(n / ScratchRecordSize + 1), static_cast<uint16_t>(n % ScratchRecordSize)};
 }
 
+// A new, empty frame, counted in Macro.FrameCount; too many frames or no
+// memory for one stop the run.
 MacroFrame* NewFrameRecord() {
   if (Macro.FrameCount >= MaxMacroFrames) FatalStop("Macro calls nested too deeply: out of memory for call frames");
   MacroFrame* frame = new (std::nothrow) MacroFrame{};
@@ -44,6 +46,7 @@ void ReleaseFrame(MacroFrame* frame) {
   --Macro.FrameCount;
 }
 
+// Makes the base frame on first use and makes it the current frame.
 void EnsureBaseFrame() {
   if (Macro.BaseFrame) return;
   Macro.BaseFrame = NewFrameRecord();
@@ -62,6 +65,7 @@ void ReleaseCallFrames() {
   Macro.CurrentFrame = Macro.BaseFrame;
 }
 
+// Frees the pages of Macro.ParameterText.
 void ReleaseParameterPages() {
   for (char*& page : Macro.ParameterText) {
     delete[] page;
@@ -69,6 +73,8 @@ void ReleaseParameterPages() {
   }
 }
 
+// Stores c at position of Macro.ParameterText, making its page on first use;
+// the texts of nested calls past the 33 pages stop the run.
 void PutParameterChar(int position, char c) {
   if (position >= ParameterCapacity) FatalStop("Macro parameters of nested calls exceed 33792 characters");
   char*& page = Macro.ParameterText[position / ParameterPageSize];
@@ -79,6 +85,7 @@ void PutParameterChar(int position, char c) {
   page[position % ParameterPageSize] = c;
 }
 
+// A page never written reads as blanks.
 char ParameterChar(int position) {
   const char* page = Macro.ParameterText[position / ParameterPageSize];
   return page ? page[position % ParameterPageSize] : ' ';
@@ -87,8 +94,11 @@ char ParameterChar(int position) {
 // Parameter k (0..9) of the current frame; parameters not given are empty.
 MacroParameter Parameter(int k) { return Macro.CurrentFrame->param[k + 1]; }
 
+// Loads the scratch file's record block into Macro.BlockBuffer.
 void ReadBlock(uint16_t block) { Macro.Scratch.ReadRecord(block, Macro.BlockBuffer); }
 
+// Appends c to the bodies at Macro.WritePosition; a full record is written
+// out and the next one begun.
 void StoreChar(char c) {
   ScratchPosition& at = Macro.WritePosition;
   Macro.BlockBuffer[at.offset] = static_cast<uint8_t>(c);
@@ -101,7 +111,8 @@ void StoreChar(char c) {
   }
 }
 
-// The next body character at ReadPosition; a new block is read on wrapping.
+// The next body character at Macro.ReadPosition; a new block is read on
+// wrapping.
 char FetchChar() {
   ScratchPosition& at = Macro.ReadPosition;
   char c = static_cast<char>(Macro.BlockBuffer[at.offset]);
@@ -126,7 +137,10 @@ int16_t& TopSlot() {
   return Macro.MacroStack[sp];
 }
 
+// The stack's values and pointer are 16-bit and wrap as such.
 int16_t Wrap(int32_t v) { return static_cast<int16_t>(v); }
+
+// Push and Pop move Macro.MacroStackPointer; Push stores at the new top.
 void Push(int16_t v) {
   Macro.MacroStackPointer = Wrap(Macro.MacroStackPointer + 1);
   TopSlot() = v;
@@ -150,9 +164,9 @@ int FormatNumber(int16_t v, char* out) {
   return 4;
 }
 
-// Replaces columns column..column+length-1 with text; returns the column
-// after the inserted text. A line that would pass 132 characters is reported
-// and cut there.
+// Replaces columns column..column+length-1 of Scan.LineBuffer with text and
+// sets Scan.LineLength; returns the column after the inserted text. A line
+// that would pass 132 characters is reported and cut there.
 int ReplaceText(int column, int length, const char* text, int textLength) {
   char* line = Scan.LineBuffer;
   int tailStart = column + length;
@@ -173,12 +187,14 @@ int ReplaceText(int column, int length, const char* text, int textLength) {
   return textEnd;
 }
 
+// The two-character escape at column gives way to v's 4-character form.
 int ReplaceWithNumber(int column, int length, int16_t v) {
   char text[4];
   return ReplaceText(column, length, text, FormatNumber(v, text));
 }
 
-// Characters b..c (from 1) of parameter a, in reverse order when b > c.
+// Characters b..c (from 1) of parameter a, in reverse order when b > c, in
+// place of the escape.
 int ReplaceWithSubstring(int column, int a, int b, int c) {
   char text[201];
   int count = 0;
@@ -191,6 +207,7 @@ int ReplaceWithSubstring(int column, int a, int b, int c) {
   return ReplaceText(column, 2, text, count);
 }
 
+// \0..\9: parameter k's text in place of the escape.
 int ReplaceWithParameter(int column, int k) {
   char text[MaxLineLength + 1];
   MacroParameter p = Parameter(k);
@@ -199,7 +216,8 @@ int ReplaceWithParameter(int column, int k) {
   return ReplaceText(column, 2, text, count);
 }
 
-// \L: the decimal digits after it, optionally ended by a full stop.
+// literal = '\L' digit { digit } ['.']: pushes the value; the literal's text
+// is removed.
 int PushLiteral(int column) {
   int end = column + 2;
   int32_t value = 0;
@@ -215,7 +233,8 @@ int PushLiteral(int column) {
   return ReplaceText(column, end - column, nullptr, 0);
 }
 
-// x on top, y below: the result replaces y.
+// \+ \* \- \/: x, popped from the top, and y below it give y + x, y * x,
+// x - y or x / y (0 when y is 0), which replaces y and the escape.
 int Combine(int column, char op) {
   int16_t x = TopSlot();
   Pop();
@@ -231,6 +250,8 @@ int Combine(int column, char op) {
   return ReplaceWithNumber(column, 2, y);
 }
 
+// \": pops the parameter number a, then b and c, and puts characters b..c of
+// that parameter in place of the escape.
 int Substring(int column) {
   int16_t a = TopSlot();
   Pop();
@@ -349,9 +370,12 @@ void StoreParameterColumns(int first, int end) {
   else AddParameter(nullptr, 0);
 }
 
+// The column of the current token's first character.
 int TokenColumn() { return Scan.ScanPos - Scan.TokenLength; }
 
-// Scans one parameter from the current token and returns its columns; the
+// parameter = '<' text '>' | text, the text of the first form up to a '>'
+// followed by ',' or the end, of the second up to ','. Scans it from the
+// current token and returns its columns (the brackets not included); the
 // current token is then the comma after it or the end of the statement.
 void ScanParameter(int& first, int& end) {
   int start = TokenColumn();
@@ -408,7 +432,9 @@ void AddParameter(const char* text, int length) {
     frame->param[k] = {static_cast<uint16_t>(start + length), 0};
 }
 
-// MACRO %NAME: starts storing (pass one) or skipping (pass two) the body.
+// MACRO %NAME: sets Macro.DefiningMacro and MacroBeingDefined, so the body is
+// stored (pass one) or skipped (pass two); pass one defines the macro symbol
+// with the body's start. A MACRO inside a definition ends it with a report.
 void DefineMacro() {
   if (Macro.DefiningMacro) {
     Line.ErrorReported = false;
@@ -437,7 +463,8 @@ void DefineMacro() {
   NextToken();
 }
 
-// ENDMAC: ends the body and takes the stored ENDMAC line off it again.
+// ENDMAC: clears Macro.DefiningMacro; pass one flushes the record, takes the
+// stored ENDMAC line off the body again and sets the symbol's body end.
 void EndMacro() {
   if (!Macro.DefiningMacro) {
     ReportError(PassOne, ErrUnmatchedMacro);
@@ -454,7 +481,8 @@ void EndMacro() {
   Line.ListAddress = true;
 }
 
-// Appends the line just read, with its end marker, to the body being defined.
+// Appends the line just read, with its end marker, to the body being defined;
+// the first body line of the run creates the scratch file.
 void StoreBodyLine() {
   if (!Macro.ScratchOpened) {
     Macro.ScratchOpened = true;
@@ -467,8 +495,9 @@ void StoreBodyLine() {
   StoreChar(EndOfLineMarker);
 }
 
-// A %NAME call: collects up to ten parameters, lists the line and starts
-// the expansion, whose first line the next ReadSourceLine delivers.
+// call = %NAME [parameter { ',' parameter }]: collects up to ten parameters
+// in a new frame, lists the line and sets Macro.ExpandingMacro, so the next
+// ReadSourceLine delivers the body's first line.
 void MacroCall() {
   int slot = EnterSymbol();
   bool valid = false;
