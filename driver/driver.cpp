@@ -30,6 +30,9 @@ void WriteBanner() {
   ConsoleWriteLine();
 }
 
+// One module: both passes with the title box before the first module's
+// pass two, its symbol table, its errors and bytes added to the run's
+// totals; ENDMOD purges its symbols for the next module.
 void AssembleModule() {
   Driver.ModuleErrors = 0;
   Driver.ModuleName = Driver.DefaultModuleName;
@@ -46,6 +49,7 @@ void AssembleModule() {
   Add32(Driver.TotalBytes, Driver.TotalBytes, Driver.Pass[1].passBytes);
 }
 
+// The run's totals, shown through the module summary's fields.
 void TotalSummary() {
   Driver.Pass[1].passBytes = Driver.TotalBytes;
   Driver.ModuleErrors = Driver.TotalErrors;
@@ -60,6 +64,8 @@ void CloseRunFiles() {
   if (Macro.ScratchOpened) Macro.Scratch.CloseAndDelete();
 }
 
+// Banner, files, the modules until the source ends, the object file's end
+// byte, and the totals when there were two modules or more.
 void RunAssembly(const std::string& commandTail) {
   WriteBanner();
   ObtainFiles(commandTail);
@@ -100,6 +106,9 @@ int RunAssembler(const std::string& commandTail) {
   return status;
 }
 
+// Switches Driver.CurrentPass and resets the per-pass state (segments,
+// externals, module flags, macros, object writer, processor), then takes
+// lines until END, ENDMOD or the source's end.
 void AssemblePass() {
   ResetSegmentsForPass();
   Linkage.ExternalCounter = 0;

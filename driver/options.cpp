@@ -3,6 +3,7 @@
 #include "driver/options.h"
 
 #include <cctype>
+#include <iterator>
 
 #include "driver/driver.h"
 #include "listing/listing.h"
@@ -21,11 +22,14 @@ struct NameKind {
   std::string_view prompt;
   std::string_view extension;
 };
-constexpr NameKind NameKinds[3] = {
-    {"Source file [", "qrc"},
-    {"List file [", "lst"},
-    {"Object file [", "r03"},
+// By SourceKind, ListKind, ObjectKind.
+//   prompt            default extension
+constexpr NameKind NameKinds[] = {
+    {"Source file [",  "qrc"},
+    {"List file [",    "lst"},
+    {"Object file [",  "r03"},
 };
+static_assert(std::size(NameKinds) == ObjectKind + 1);
 constexpr std::string_view SecondSourceExtension = "s03";
 
 constexpr std::string_view OptionsHelp[7] = {
@@ -54,6 +58,7 @@ char PeekRaw(const AnswerLine& answers) { return Exhausted(answers) ? ' ' : answ
 
 char PeekAnswer(const AnswerLine& answers) { return UpperAscii(PeekRaw(answers)); }
 
+// The next keyboard line becomes the answers; console input ended stops the run.
 void LoadKeyboardLine(AnswerLine& answers) {
   std::string line;
   if (!ConsoleReadLine(line)) {
@@ -65,11 +70,14 @@ void LoadKeyboardLine(AnswerLine& answers) {
   ++answers.linesRead;
 }
 
+// After a failed answer the rest of the line is dropped and the next answer
+// is asked for at the keyboard.
 void DiscardRest(AnswerLine& answers) {
   answers.position = answers.text.size() + 1;
   answers.fromCommandLine = false;
 }
 
+// One comma separates an answer from the one before it.
 void SkipOneComma(AnswerLine& answers) {
   if (PeekAnswer(answers) == ',') ++answers.position;
 }
@@ -78,6 +86,9 @@ void ReportOpenFailure(const std::string& displayName) {
   ConsoleWriteLine("Could not open \"" + displayName + "\"");
 }
 
+// Opens the main source for both passes (handles 0 and 4), trying the
+// extensions qrc and s03; sets the handles' names, Options.SourceName and
+// Options.SourceBase.
 bool OpenSource(const std::string& name) {
   for (std::string_view extension : {NameKinds[SourceKind].extension, SecondSourceExtension}) {
     const bool last = extension == SecondSourceExtension;
@@ -96,6 +107,7 @@ bool OpenSource(const std::string& name) {
   return false;
 }
 
+// Opens the file of the kind; its display name goes into Options.
 bool OpenByKind(int kind, const std::string& name) {
   switch (kind) {
     case SourceKind:
@@ -108,6 +120,7 @@ bool OpenByKind(int kind, const std::string& name) {
   }
 }
 
+// "Source file [.qrc/.s03]=", "List file [.lst]=", "Object file [base.r03]=".
 void WritePrompt(int kind, const std::string& defaultName) {
   std::string prompt(NameKinds[kind].prompt);
   prompt += LowerText(defaultName);
@@ -136,6 +149,7 @@ struct OptionLetters {
   int pageLength;
 };
 
+// The seen flag of an option letter; null for a letter not accepted.
 bool* LetterFlag(OptionLetters& letters, char c) {
   switch (c) {
     case 'E': return &letters.E;
@@ -150,7 +164,8 @@ bool* LetterFlag(OptionLetters& letters, char c) {
 
 constexpr char Overflow = 0;  // stands for a character that did not fit
 
-// Takes the next character upper-cased, keeping it in OptionsText.
+// Takes the next character upper-cased, keeping it lower-cased in
+// Options.OptionsText (blanks and commas are not kept).
 char TakeOptionChar(AnswerLine& answers) {
   const char c = PeekAnswer(answers);
   ++answers.position;
@@ -162,7 +177,9 @@ char TakeOptionChar(AnswerLine& answers) {
 
 bool NextIsDigit(const AnswerLine& answers) { return std::isdigit(static_cast<unsigned char>(PeekAnswer(answers))); }
 
-// One pass over the line; false when the options are invalid.
+// options = { option | ' ' | ',' }; option = 'X' | 'P=' digits | 'E' | 'F'
+// | 'W' | 'S', each at most once, the page length 10..150. One pass over
+// the line into letters and Options.OptionsText; false when invalid.
 bool ReadOptions(AnswerLine& answers, OptionLetters& letters) {
   while (!Exhausted(answers)) {
     const char c = TakeOptionChar(answers);
@@ -249,6 +266,9 @@ bool OpenNamedFile(ByteWriter& file, std::string_view name, std::string_view def
   return OpenDiskFile(file, name, defaultExtension, reportFailure, displayName);
 }
 
+// answer = [','] { ' ' } name, the name up to a blank or a comma, at most 58
+// characters; none takes the default name (for the object file the source's
+// base name). Prompts when the line is used up and not the command tail.
 NameOutcome GetFileName(AnswerLine& answers, int kind) {
   const std::string defaultName = kind == ObjectKind ? Options.SourceBase : std::string();
   SkipOneComma(answers);
@@ -273,6 +293,8 @@ NameOutcome GetFileName(AnswerLine& answers, int kind) {
   return NameOutcome::Failed;
 }
 
+// Sets Options.OptionsText, PageLength, CrossReference and ListingEnabled
+// (E), and the listing controls of Driver.Pass[0].
 void GetOptions(AnswerLine& answers) {
   OptionLetters letters{};
   for (;;) {
@@ -303,6 +325,8 @@ void GetOptions(AnswerLine& answers) {
   if (letters.X) Options.CrossReference = true;
 }
 
+// Starts Options afresh; a failed source, list or object answer is asked
+// for again. Pass two starts with pass one's listing controls.
 void ObtainFiles(const std::string& commandTail) {
   Options = OptionsState{};
   AnswerLine answers;
