@@ -99,19 +99,20 @@ inline int16_t SkipSpaces(int16_t pos) {
 
 // Consumes at once the run of characters from CurChar on that carry flag
 // (a flag the end-of-line marker never carries), copying them to the token
-// text as it goes; the same as stepping over each of them.
+// text as it goes; the same as stepping over each of them. The token began
+// at a position of 1 or more and has grown by one character a position, so
+// the copy of a character at any line position fits the token text.
 inline void StepRun(uint8_t flag) {
+  static_assert(TokenCapacity >= LineCapacity);
   const char* line = Scan.LineBuffer;
   char* text = Scan.TokenText;
-  int16_t pos = Scan.ScanPos;
-  int16_t length = Scan.TokenLength;
-  for (char c; pos <= LineCapacity && Has(c = line[pos], flag); ++pos) {
-    ++length;
-    if (length <= TokenCapacity) text[length] = c;
-  }
-  Scan.TokenLength = length;
-  Scan.ScanPos = pos;
-  Scan.CurChar = LineCharAt(pos);
+  const int start = Scan.ScanPos;
+  const int offset = Scan.TokenLength + 1 - start;  // token text index of a line position
+  int pos = start;
+  for (char c; pos <= LineCapacity && Has(c = line[pos], flag); ++pos) text[pos + offset] = c;
+  Scan.TokenLength = static_cast<int16_t>(Scan.TokenLength + (pos - start));
+  Scan.ScanPos = static_cast<int16_t>(pos);
+  Scan.CurChar = LineCharAt(static_cast<int16_t>(pos));
 }
 
 void ScanName() {
