@@ -27,7 +27,7 @@ bool MakePositive(SoftReal& r) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// One digit of the literal: M := M * 10 + digit.
+// One digit of the literal at Scan.CurChar, consumed: M := M * 10 + digit.
 void TakeDigit(SoftReal& m, const SoftReal& ten, bool& nonZeroDigitSeen) {
   const int16_t digit = static_cast<int16_t>(Scan.CurChar - '0');
   if (digit != 0) nonZeroDigitSeen = true;
@@ -45,6 +45,8 @@ void RealZero(SoftReal& r) {
   r.Exponent = ZeroExponent;
 }
 
+// Shifts the mantissa right with top as its new bit 31 and raises the
+// exponent; the lowest bit is lost.
 void RealShiftRight(SoftReal& r, bool top) {
   uint32_t m = Bits(r.Mantissa) >> 1;
   if (top) m |= MinValue;
@@ -52,6 +54,8 @@ void RealShiftRight(SoftReal& r, bool top) {
   r.Exponent = Exp16(r.Exponent + 1);
 }
 
+// Shifts the mantissa left until bits 31 and 30 differ; a value whose
+// exponent would pass -999 becomes zero.
 void RealNormalize(SoftReal& r) {
   // A zero mantissa would only count the exponent down to the zero value.
   if (r.Mantissa == 0) {
@@ -70,6 +74,8 @@ void RealNormalize(SoftReal& r) {
   }
 }
 
+// The mantissa's most negative value has no positive counterpart of the
+// same exponent: it is halved instead.
 void RealNegate(SoftReal& r) {
   if (Bits(r.Mantissa) == MinValue) {
     RealShiftRight(r, false);
@@ -92,6 +98,7 @@ void RealFromInteger(SoftReal& r, int16_t n) {
   if (negative) RealNegate(r);
 }
 
+// Halves by the exponent alone; a value too small becomes zero.
 void RealHalve(SoftReal& r) {
   if (r.Exponent >= -999) {
     r.Exponent = Exp16(r.Exponent - 1);
@@ -100,6 +107,10 @@ void RealHalve(SoftReal& r) {
   }
 }
 
+// The smaller operand's mantissa is shifted to the larger's exponent,
+// dropping its low bits; an operand 32 or more binary places smaller is
+// dropped whole. The overflow of two like-signed mantissas is undone by a
+// shift to the right.
 void RealAdd(SoftReal& res, SoftReal a, SoftReal b) {
   const int16_t d = Exp16(a.Exponent - b.Exponent);
   if (d >= 32) {
@@ -133,6 +144,7 @@ void RealSubtract(SoftReal& res, SoftReal a, SoftReal b) {
   RealAdd(res, a, b);
 }
 
+// Shift and add over a's 32 mantissa bits, b halved at every step.
 void RealMultiply(SoftReal& res, SoftReal a, SoftReal b) {
   const bool negative = MakePositive(a) != MakePositive(b);
   b.Exponent = Exp16(a.Exponent + b.Exponent);
@@ -148,6 +160,7 @@ void RealMultiply(SoftReal& res, SoftReal a, SoftReal b) {
   res = product;
 }
 
+// Shift and subtract: 32 quotient bits, b halved at every step.
 void RealDivide(SoftReal& res, SoftReal a, SoftReal b) {
   const bool negative = MakePositive(a) != MakePositive(b);
   SoftReal quotient;
@@ -173,6 +186,12 @@ void RealDivide(SoftReal& res, SoftReal a, SoftReal b) {
   res = quotient;
 }
 
+// real = '"' ['+' | '-'] (digits ['.' [digits]] | '.' digits)
+//        ['E' ['+' | '-'] digits]
+// From Scan.CurChar at the double quote; sets Scan.CurToken to Number and
+// Scan.TokenValue to the pattern: sign, exponent + 126 in 8 bits, 23
+// fraction bits truncated. Exponents of 101 and more, and values out of the
+// pattern's range, are reported.
 void ScanRealLiteral() {
   Advance();
   bool negativeNumber = false;
