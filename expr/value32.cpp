@@ -100,6 +100,7 @@ constexpr std::array<uint8_t, 256> MakeReversedBytes() {
   return table;
 }
 
+// The byte steps of the unreflected CRC with generator 0x8005.
 constexpr std::array<uint16_t, 256> MakeCrcTable() {
   std::array<uint16_t, 256> table{};
   for (int i = 0; i < 256; ++i) {
