@@ -30,33 +30,44 @@ struct RecordLayout {
   std::string_view fields;
 };
 
-// The bytes after the tag, for every tag of the object file.
+// The bytes after the tag, for every tag of the object file, by rising tag.
+//  from   to  fields       record
 constexpr RecordLayout Layouts[] = {
-    {0, 1, "bbbbbbn"},     // module header: 3, 2, value, day, month, year, name
-    {2, 4, "bbn"},         // segment definition: alignment, segment number, name
-    {5, 5, "bna"},         // external: number, name, attributes
-    {6, 6, "bbbbbbna"},    // public absolute: 00 00, value, name, attributes
-    {7, 7, "bbbbbna"},     // public relocatable: segment, value, name, attributes
-    {8, 8, "bbbbbbnb"},    // local absolute: 00 00, value, name, zero byte
-    {9, 9, "bbbbbnb"},     // local relocatable: segment, value, name, zero byte
-    {10, 15, ""},          // byte range selector
-    {16, 21, ""},          // word range selector
-    {22, 29, "bb"},        // relocated byte: number, byte
-    {30, 31, "bp"},        // byte part: number, part p, p + 1 bytes
-    {32, 39, "bbb"},       // relocated word: number, 2 bytes
-    {50, 53, "bbbbb"},     // relocated long: number, 4 bytes
-    {54, 54, "b"},         // absolute byte
-    {55, 55, "bb"},        // absolute word
-    {56, 56, "bbbb"},      // absolute long
-    {57, 57, "c"},         // byte string
-    {58, 58, "bbbbbb"},    // location absolute: 00 00, address
-    {59, 59, "bbbbb"},     // location relocatable: segment, offset
-    {60, 60, ""},          // module contains errors
-    {61, 61, "bbbbbbs"},   // module end, absolute start: 00 00, address, check sum
-    {62, 62, "bbbbbs"},    // module end, relocatable start: segment, offset, check sum
-    {63, 63, "s"},         // module end, no start address: check sum
-    {255, 255, ""},        // end of file
+    {  0,   1, "bbbbbbn"},  // module header: 3, 2, value, day, month, year, name
+    {  2,   4, "bbn"},      // segment definition: alignment, segment number, name
+    {  5,   5, "bna"},      // external: number, name, attributes
+    {  6,   6, "bbbbbbna"}, // public absolute: 00 00, value, name, attributes
+    {  7,   7, "bbbbbna"},  // public relocatable: segment, value, name, attributes
+    {  8,   8, "bbbbbbnb"}, // local absolute: 00 00, value, name, zero byte
+    {  9,   9, "bbbbbnb"},  // local relocatable: segment, value, name, zero byte
+    { 10,  15, ""},         // byte range selector
+    { 16,  21, ""},         // word range selector
+    { 22,  29, "bb"},       // relocated byte: number, byte
+    { 30,  31, "bp"},       // byte part: number, part p, p + 1 bytes
+    { 32,  39, "bbb"},      // relocated word: number, 2 bytes
+    { 50,  53, "bbbbb"},    // relocated long: number, 4 bytes
+    { 54,  54, "b"},        // absolute byte
+    { 55,  55, "bb"},       // absolute word
+    { 56,  56, "bbbb"},     // absolute long
+    { 57,  57, "c"},        // byte string
+    { 58,  58, "bbbbbb"},   // location absolute: 00 00, address
+    { 59,  59, "bbbbb"},    // location relocatable: segment, offset
+    { 60,  60, ""},         // module contains errors
+    { 61,  61, "bbbbbbs"},  // module end, absolute start: 00 00, address, check sum
+    { 62,  62, "bbbbbs"},   // module end, relocatable start: segment, offset, check sum
+    { 63,  63, "s"},        // module end, no start address: check sum
+    {255, 255, ""},         // end of file
 };
+
+// FindLayout takes the first row holding a tag: the rows may not overlap.
+constexpr bool LayoutsRiseWithoutOverlap() {
+  for (size_t i = 0; i < std::size(Layouts); i++) {
+    if (Layouts[i].firstTag > Layouts[i].lastTag) return false;
+    if (i > 0 && Layouts[i].firstTag <= Layouts[i - 1].lastTag) return false;
+  }
+  return true;
+}
+static_assert(LayoutsRiseWithoutOverlap());
 
 struct SelectorRange {
   const char* byteRange;
@@ -64,13 +75,20 @@ struct SelectorRange {
 };
 
 // The ranges that range selectors 0..6 name.
-constexpr SelectorRange SelectorRanges[7] = {
-    {"-256..255", "-65536..65535"}, {"-128..255", "-32768..65535"}, {"-128..127", "-32768..32767"},
-    {"0..255", "0..65535"},         {"0..127", "0..32767"},         {"128..255", "32768..65535"},
-    {"-256..255", "-65536..65535"},
+//   byte range    word range         selector
+constexpr SelectorRange SelectorRanges[] = {
+    {"-256..255",  "-65536..65535"},  // 0
+    {"-128..255",  "-32768..65535"},  // 1
+    {"-128..127",  "-32768..32767"},  // 2
+    {"0..255",     "0..65535"},       // 3
+    {"0..127",     "0..32767"},       // 4
+    {"128..255",   "32768..65535"},   // 5
+    {"-256..255",  "-65536..65535"},  // 6
 };
+static_assert(std::size(SelectorRanges) == 7);
 
-// Relocation of tags 22..25, 32..35 and 50..53, by the tag's offset.
+// Relocation of tags 22..25, 32..35 and 50..53 (and of 26..29 and 36..39,
+// negated), by the tag's offset.
 constexpr const char* RelocationWords[4] = {"relocatable segment", "external", "segment begin", "segment end"};
 
 // The same CRC-16 the assembler keeps: generator 0x8005, the register
@@ -83,6 +101,7 @@ void UpdateCrc16(uint16_t& crc, uint8_t b) {
   }
 }
 
+// The layout of tag; null for a tag no record has.
 const RecordLayout* FindLayout(uint8_t tag) {
   for (const RecordLayout& layout : Layouts) {
     if (tag >= layout.firstTag && tag <= layout.lastTag) return &layout;
@@ -224,6 +243,7 @@ std::string Describe(const Record& r) {
   }
 }
 
+// Prints the records decoded so far, then the message on the error stream.
 int Fail(std::string& out, const std::string& message) {
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
@@ -231,6 +251,8 @@ int Fail(std::string& out, const std::string& message) {
   return 1;
 }
 
+// Prints every record and checks each module's check sum and the closing FF
+// byte; returns the exit status.
 int Dump(const std::vector<uint8_t>& data, bool raw) {
   std::string out;
   bool sumErrors = false;
