@@ -260,6 +260,10 @@ void ScanPercentName() {
   if (Scan.TokenLength < 2) ReportError(PassOne, ErrInvalidLabel);
 }
 
+// A real literal is rare: scanned apart, so that its working storage does
+// not weigh on every other token.
+[[gnu::noinline]] void ScanReal() { ScanRealLiteral(); }
+
 }  // namespace
 
 void Advance() { Step(); }
@@ -290,7 +294,7 @@ void NextToken() {
     } else if (c == '%') {
       ScanPercentName();
     } else if (c == '"') {
-      ScanRealLiteral();
+      ScanReal();
     } else {
       Scan.CurToken = EndOfStatement;
       ReportError(PassOne, ErrInvalidCharacter);
