@@ -51,14 +51,17 @@ struct TextReader {
   // Copies to dest up to max characters of the buffer that end no line and
   // are no tab (everything but line feed, carriage return, tab and Ctrl-Z);
   // returns how many. Lets a line be read in runs instead of one by one.
+  // dest must hold max characters; those after the run may be overwritten.
   size_t TakePlain(char* dest, size_t max) {
     const unsigned char* start = buffer + position;
     const unsigned char* end = buffer + (length - position < max ? length : position + max);
     const unsigned char* p = start;
     // Eight bytes at a time up to the next control character, which is
-    // mostly the line end; any other control character is plain.
+    // mostly the line end; any other control character is plain. Each word
+    // is copied whole, also past the run: it lies within the max characters.
     for (uint64_t word; p + 8 <= end;) {
       std::memcpy(&word, p, 8);
+      std::memcpy(dest + (p - start), &word, 8);
       const uint64_t controls = ControlBytes(word);
       if (controls == 0) {
         p += 8;
@@ -68,10 +71,9 @@ struct TextReader {
       if (IsRunStop(*p)) goto found;
       ++p;
     }
-    while (p < end && !IsRunStop(*p)) ++p;
+    for (; p < end && !IsRunStop(*p); ++p) dest[p - start] = static_cast<char>(*p);
   found:
     const size_t n = static_cast<size_t>(p - start);
-    std::memcpy(dest, start, n);
     position += n;
     return n;
   }
