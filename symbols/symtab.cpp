@@ -1,6 +1,7 @@
-// The symbol table: hashed slots of heap records, names in a paged pool,
-// cross-reference lists, and the clean-up between modules. An exhausted heap
-// throws std::bad_alloc, which the program entry turns into a fatal stop.
+// The symbol table: hashed slots of records from a fixed store, names in a
+// paged pool, cross-reference lists, and the clean-up between modules. An
+// exhausted heap throws std::bad_alloc, which the program entry turns into a
+// fatal stop.
 #include "symbols/symtab.h"
 
 #include <algorithm>
@@ -55,13 +56,26 @@ int ProbeSlot(const char* name, int length, uint32_t fingerprint) {
   FatalStop("Symbol table full: a module holds at most 2048 symbols");
 }
 
+// A cleared record: a freed one, or the next of the store never used.
+SymbolRecord* TakeRecord() {
+  SymbolRecord* r;
+  if (Symbols.FreeCount > 0) {
+    r = Symbols.FreeRecords[--Symbols.FreeCount];
+  } else {
+    if (Symbols.RecordsTaken == HashSlots + 1) FatalStop("Symbol table full: a module holds at most 2048 symbols");
+    r = &Symbols.RecordStore[Symbols.RecordsTaken++];
+  }
+  *r = SymbolRecord{};
+  return r;
+}
+
 void DestroyRecord(SymbolRecord* r) {
   for (CrossRefNode* n = r->References; n != nullptr;) {
     CrossRefNode* next = n->Next;
     delete n;
     n = next;
   }
-  delete r;
+  Symbols.FreeRecords[Symbols.FreeCount++] = r;
 }
 
 std::string NameOf(const SymbolRecord& r) {
@@ -93,7 +107,7 @@ int EnterSymbol() {
   if (Symbols.NamePoolEnd + length > MaxPoolEnd)
     FatalStop("Name pool full: a module's names hold at most 32767 characters");
   for (int k = 0; k < length; ++k) StorePoolChar(Symbols.NamePoolEnd + k, name[k]);
-  SymbolRecord* r = new SymbolRecord{};
+  SymbolRecord* r = TakeRecord();
   r->NameStart = Symbols.NamePoolEnd;
   r->NameLength = static_cast<int16_t>(length);
   r->Fingerprint = fingerprint;
@@ -178,4 +192,6 @@ void ResetSymbolTable() {
   }
   Symbols.NamePoolEnd = 0;
   Symbols.ModulePoolMark = 0;
+  Symbols.RecordsTaken = 0;
+  Symbols.FreeCount = 0;
 }

@@ -1,5 +1,6 @@
-// The symbol table: 2049 hashed slots of heap records whose names live in a
-// paged character pool; a symbol is named everywhere by its slot index.
+// The symbol table: 2049 hashed slots of records from a fixed store, whose
+// names live in a paged character pool; a symbol is named everywhere by its
+// slot index.
 #pragma once
 #include <cstdint>
 #include "expr/value32.h"
@@ -48,6 +49,12 @@ struct SymbolTableState {
   // moves slots keeps it in step.
   uint32_t SlotFingerprint[HashSlots];
   char* NamePool[PoolPages];
+  // The records, taken from a fixed store and given back to a list of free
+  // ones: at most every slot and the default module name hold one at once.
+  SymbolRecord RecordStore[HashSlots + 1];
+  int16_t RecordsTaken;                  // store records handed out at least once
+  SymbolRecord* FreeRecords[HashSlots + 1];
+  int16_t FreeCount;                     // entries of FreeRecords in use
   int16_t NamePoolEnd;    // where the next name goes
   int16_t ModulePoolMark; // names below belong to symbols that outlive modules
 };
