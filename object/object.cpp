@@ -88,11 +88,30 @@ void WriteRelocatedTag(uint8_t baseTag, bool signAdjusted, Value32 value, uint8_
   WriteObjectByte(LowByte(number));
 }
 
+// A code byte counted and kept for the listing, in both passes.
+void CountCodeByte(uint8_t b) {
+  if (Object.LineBytes < CodeBufferSize) Object.CodeBuffer[Object.LineBytes] = b;
+  Object.LineBytes += 1;
+  AddInt16(ThisPass().passBytes, 1);
+}
+
+// The commonest record, an absolute byte: its tag and code byte written
+// under one test of the write switch, the same as WriteObjectByte for the
+// tag and EmitCodeByte for the byte.
+void EmitAbsoluteByte(uint8_t b) {
+  if (WritesReachFile()) {
+    Object.File.WriteByte(TagAbsoluteByte);
+    Object.File.WriteByte(b);
+    UpdateCrc16(Driver.ObjectCrc, TagAbsoluteByte);
+    UpdateCrc16(Driver.ObjectCrc, b);
+  }
+  CountCodeByte(b);
+}
+
 void EmitByteField(Value32 value, uint8_t kind, uint16_t number, int selector) {
   if (kind == Absolute) {
     CheckRange(value, ByteRange[selector]);
-    WriteObjectByte(TagAbsoluteByte);
-    EmitCodeByte(ValueByte(value, 0));
+    EmitAbsoluteByte(ValueByte(value, 0));
     return;
   }
   if (IsRelocatedKind(kind)) {
@@ -174,9 +193,7 @@ void WriteObjectByte(int b) {
 // Code bytes are counted in both passes; the buffer keeps those that fit.
 void EmitCodeByte(int b) {
   WriteObjectByte(b);
-  if (Object.LineBytes < CodeBufferSize) Object.CodeBuffer[Object.LineBytes] = static_cast<uint8_t>(b);
-  Object.LineBytes += 1;
-  AddInt16(ThisPass().passBytes, 1);
+  CountCodeByte(static_cast<uint8_t>(b));
 }
 
 void EmitCodeWord(uint16_t w) {
