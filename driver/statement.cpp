@@ -6,6 +6,7 @@
 #include "directives/conditional.h"
 #include "directives/segments.h"
 #include "driver/driver.h"
+#include "driver/options.h"
 #include "encode/instructions.h"
 #include "encode/operands.h"
 #include "expr/expr.h"
@@ -60,8 +61,14 @@ static void PrepareLine() {
                       !(Macro.DefiningMacro && pass.LSTMAC < 1);
 }
 
+// The listing formats a line in pass two of a run with a list file only;
+// elsewhere its format calls change nothing that is read before the next
+// line clears the formatted text, so they are not made.
+static bool FormatsLine() { return Driver.CurrentPass == PassTwo && Options.ListingEnabled; }
+
 // Closes the formatted line with the current token and the rest of the text.
 static void FormatFinish() {
+  if (!FormatsLine()) return;
   FormatAppendToken();
   FormatAppendRest();
 }
@@ -80,10 +87,10 @@ static bool ParseLabelField() {
   } else {
     label.flags |= symbol.Flags & FlagPublic;
   }
-  FormatAppendToken();
+  if (FormatsLine()) FormatAppendToken();
   NextToken();
   if (Scan.CurToken == Colon) {
-    FormatAppendToken();
+    if (FormatsLine()) FormatAppendToken();
     NextToken();
   } else if (Scan.CurToken == EndOfStatement) {
     // A name alone without a colon is taken for a misspelt operation.
@@ -121,12 +128,12 @@ static void ParseOperationField() {
   if (Macro.DefiningMacro && !RunsInsideDefinition(Ops.OperationCode)) return;
 
   NextToken();
-  FormatTab(2);
+  if (FormatsLine()) FormatTab(2);
   if (NeedsStrictExpressions(Ops.OperationCode)) Line.StrictExpressions = true;
 
   uint16_t form = PatternWord(entry) & ~LastAlternative;
   if (form == FormNone) {
-    FormatTab(3);
+    if (FormatsLine()) FormatTab(3);
     FormatFinish();
     DispatchOperation(entry);
     return;
@@ -138,8 +145,10 @@ static void ParseOperationField() {
     MatchAndDispatch(entry);
   }
   // END and ENDMOD append their operand text themselves.
-  if (Ops.OperationCode != OpEnd && Ops.OperationCode != OpEndmod) FormatAppendSpan();
-  FormatTab(3);
+  if (FormatsLine()) {
+    if (Ops.OperationCode != OpEnd && Ops.OperationCode != OpEndmod) FormatAppendSpan();
+    FormatTab(3);
+  }
   FormatFinish();
 }
 
@@ -198,12 +207,14 @@ void ProcessLine() {
   }
 
   if (statement) {
-    FormatTab(1);
-    FormatAppendToken();
+    if (FormatsLine()) {
+      FormatTab(1);
+      FormatAppendToken();
+    }
     uint8_t operation = Scan.CurToken;
     if (operation != OperationWord && operation != PercentName && operation != OpEquals) {
       ReportError(PassOne, ErrInvalidInstruction);
-      FormatAppendRest();
+      if (FormatsLine()) FormatAppendRest();
     } else {
       Line.ListAddress = !Macro.DefiningMacro;
       if (operation == PercentName) {
