@@ -273,7 +273,10 @@ void NextToken() {
     Scan.TokenLength = 0;
     const char c = Scan.CurChar;
     if (c == EndOfLineMarker) {
-      Step();
+      // Step over the marker, which stays the current character.
+      ++Scan.ScanPos;
+      Scan.TokenLength = 1;
+      Scan.TokenText[1] = EndOfLineMarker;
       Scan.CurToken = EndOfStatement;
       return;
     }
