@@ -344,6 +344,11 @@ bool ScanOperands(TokenClassSet terminators, bool& definedBefore) {
 
 // Applies what is left on the operator stack down to the bottom marker.
 void FinishOperators() {
+  // Mostly only the leading unary plus is left, which changes no result.
+  if (Expr.OperatorDepth == 1 && Expr.OperatorStack[1] == OpUnaryPlus) {
+    Expr.OperatorDepth = 0;
+    return;
+  }
   while (Expr.OperatorDepth != 0) {
     if (Expr.OperatorStack[Expr.OperatorDepth] == LeftParen) {  // never closed
       ReportError(PassOne, ErrSyntax);
