@@ -38,8 +38,11 @@ uint32_t NameFingerprint(const char* name, int length) {
 
 bool NameIs(const SymbolRecord& r, const char* name, int length) {
   if (r.NameLength != length) return false;
-  for (int k = 0; k < length; ++k)
-    if (PoolChar(static_cast<int16_t>(r.NameStart + k)) != name[k]) return false;
+  // Pool positions are never negative: unsigned, they split into page and
+  // offset by shifts.
+  const unsigned start = static_cast<unsigned>(r.NameStart);
+  for (unsigned k = 0; k < static_cast<unsigned>(length); ++k)
+    if (Symbols.NamePool[(start + k) / PoolPageSize][(start + k) % PoolPageSize] != name[k]) return false;
   return true;
 }
 
