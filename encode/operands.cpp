@@ -181,6 +181,11 @@ void DispatchOperation(int entry) {
     return;
   }
   Ops.Opcode = InstructionTable[entry].baseOpcode;
+  // Instructions, the commonest operations, before the directives.
+  if (code >= GroupFixed && code <= GroupDjnz) {
+    GenerateInstruction();
+    return;
+  }
   switch (code) {
     case OpPublic: PublicDirective(); break;
     case OpExtern: ExternDirective(); break;
@@ -210,8 +215,6 @@ void DispatchOperation(int entry) {
       if (Conditional.Assembling) SelectProcessor(code);
       break;
     case OpDb: case OpDw: case OpDd: DataDirective(code); break;
-    default:
-      if (code >= GroupFixed && code <= GroupDjnz) GenerateInstruction();
-      break;
+    default: break;
   }
 }
