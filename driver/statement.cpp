@@ -61,9 +61,10 @@ static void PrepareLine() {
                       !(Macro.DefiningMacro && pass.LSTMAC < 1);
 }
 
-// The listing formats a line in pass two of a run with a list file only;
-// elsewhere its format calls change nothing that is read before the next
-// line clears the formatted text, so they are not made.
+// The listing formats and lists a line in pass two of a run with a list
+// file only; elsewhere ListLine does nothing and the format calls change
+// nothing that is read before the next line clears the formatted text, so
+// they are not made.
 static bool FormatsLine() { return Driver.CurrentPass == PassTwo && Options.ListingEnabled; }
 
 // Closes the formatted line with the current token and the rest of the text.
@@ -228,7 +229,7 @@ void ProcessLine() {
   }
 
   if (Scan.CurToken != EndOfStatement) ReportError(PassOne, ErrEndOfStatement);
-  ListLine();
+  if (FormatsLine()) ListLine();
   Add32(Segments.LocationCounter, Segments.LocationCounter, Object.LineBytes);
   if (Conditional.Assembling && Line.PendingLabel.define) DefineLabel();
 }
