@@ -43,10 +43,6 @@ bool FindCaseInsensitive(const std::string& path, std::string& found) {
   return any;
 }
 
-bool WriteAll(std::FILE* file, const std::string& data) {
-  return data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
-}
-
 // A writer whose file refuses data is closed at once, so that closing it
 // again during the stop does not fail a second time.
 [[noreturn]] void StopWriting(std::FILE*& file) {
@@ -55,9 +51,11 @@ bool WriteAll(std::FILE* file, const std::string& data) {
   FatalStop("Could not write an output file (disk full?)");
 }
 
-[[noreturn]] void WriteFailed(std::FILE*& file, std::string& buffer) {
-  buffer.clear();
-  StopWriting(file);
+// Creates or empties a file for writing; the writer's own buffer is the only one.
+std::FILE* CreateForWriting(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
 }
 
 bool ParseEpoch(const char* text, std::time_t& seconds) {
@@ -161,8 +159,7 @@ void TextReader::Close() {
 
 bool TextWriter::Open(const std::string& path) {
   Close();
-  file = std::fopen(path.c_str(), "wb");
-  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);  // this buffer is the only one
+  file = CreateForWriting(path);
   return file != nullptr;
 }
 
@@ -194,8 +191,9 @@ void TextWriter::Flush() {
     return;
   }
   if (file == nullptr) return;
-  if (!WriteAll(file, buffer)) WriteFailed(file, buffer);
+  const bool written = buffer.empty() || std::fwrite(buffer.data(), 1, buffer.size(), file) == buffer.size();
   buffer.clear();
+  if (!written) StopWriting(file);
 }
 
 void TextWriter::Close() {
@@ -209,8 +207,7 @@ void TextWriter::Close() {
 
 bool ByteWriter::Open(const std::string& path) {
   Close();
-  file = std::fopen(path.c_str(), "wb");
-  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);  // this buffer is the only one
+  file = CreateForWriting(path);
   return file != nullptr;
 }
 
