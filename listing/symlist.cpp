@@ -196,5 +196,6 @@ void PrintSymbolTable(bool moreModules) {
   if (moreModules) {
     std::copy(saved.begin(), saved.end(), Symbols.SymbolHashTable);
     std::copy(savedFingerprints.begin(), savedFingerprints.end(), Symbols.SlotFingerprint);
+    RebuildNameIndex();
   }
 }

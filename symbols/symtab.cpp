@@ -5,6 +5,7 @@
 #include "symbols/symtab.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,25 @@ void StorePoolChar(int position, char c) {
 
 // A hash of the whole name, kept in the record: names that share a probe
 // sequence share their first, middle and last characters, and this tells
-// most of them apart without comparing characters.
-uint32_t NameFingerprint(const char* name, int length) {
-  uint32_t h = 2166136261u;
-  for (int k = 0; k < length; ++k) h = (h ^ static_cast<unsigned char>(name[k])) * 16777619u;
-  return h != 0 ? h : 1;  // 0 marks an empty slot
+// most of them apart without comparing characters. The name is read eight
+// characters at a time while text, which holds readable bytes from name on,
+// has them; the bytes past the name are masked off.
+uint32_t NameFingerprint(const char* name, int length, int readable) {
+  uint64_t h = static_cast<uint64_t>(length) * 0x9E3779B97F4A7C15ull;
+  for (int k = 0; k < length; k += 8) {
+    uint64_t word = 0;
+    const int n = length - k < 8 ? length - k : 8;
+    if (k + 8 <= readable) {
+      std::memcpy(&word, name + k, 8);
+      if (n < 8) word &= ~0ull >> (64 - 8 * n);
+    } else {
+      std::memcpy(&word, name + k, static_cast<size_t>(n));
+    }
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  const auto f = static_cast<uint32_t>(h);
+  return f != 0 ? f : 1;  // 0 marks an empty slot
 }
 
 bool NameIs(const SymbolRecord& r, const char* name, int length) {
@@ -41,22 +56,43 @@ bool NameIs(const SymbolRecord& r, const char* name, int length) {
   // Pool positions are never negative: unsigned, they split into page and
   // offset by shifts.
   const unsigned start = static_cast<unsigned>(r.NameStart);
+  const unsigned offset = start % PoolPageSize;
+  if (offset + static_cast<unsigned>(length) <= PoolPageSize)
+    return std::memcmp(Symbols.NamePool[start / PoolPageSize] + offset, name, static_cast<size_t>(length)) == 0;
   for (unsigned k = 0; k < static_cast<unsigned>(length); ++k)
     if (Symbols.NamePool[(start + k) / PoolPageSize][(start + k) % PoolPageSize] != name[k]) return false;
   return true;
 }
 
-// The slot holding the name, or the first empty one of its probe sequence
-// h, h+1, h+3, h+6, ... (triangular steps reach all 2048 slots). Only a slot
-// with the same fingerprint has its record read.
-int ProbeSlot(const char* name, int length, uint32_t fingerprint) {
+// The first empty slot of the probe sequence of a name not entered: h, h+1,
+// h+3, h+6, ... (triangular steps reach all 2048 slots).
+int FirstEmptySlot(const char* name, int length) {
   int slot = HashName(name, length);
   for (int step = 1; step <= HashModulus; ++step) {
-    const uint32_t f = Symbols.SlotFingerprint[slot];
-    if (f == 0 || (f == fingerprint && NameIs(*Symbols.SymbolHashTable[slot], name, length))) return slot;
+    if (Symbols.SlotFingerprint[slot] == 0) return slot;
     slot = (slot + step) % HashModulus;
   }
   FatalStop("Symbol table full: a module holds at most 2048 symbols");
+}
+
+// The slot holding the name, found through the name index, or NoSymbol.
+// Names are never taken out of the middle of a probe sequence, so the
+// slot found is the one the probe sequence would reach first.
+int FindSlot(const char* name, int length, uint32_t fingerprint) {
+  for (unsigned i = fingerprint;; ++i) {
+    const int entry = Symbols.NameIndex[i % NameIndexSize];
+    if (entry == 0) return NoSymbol;
+    const int slot = entry - 1;
+    if (Symbols.SlotFingerprint[slot] == fingerprint && NameIs(*Symbols.SymbolHashTable[slot], name, length))
+      return slot;
+  }
+}
+
+void IndexSlot(int slot) {
+  unsigned i = Symbols.SlotFingerprint[slot];
+  while (Symbols.NameIndex[i % NameIndexSize] != 0) ++i;
+  Symbols.NameIndex[i % NameIndexSize] = static_cast<uint16_t>(slot + 1);
+  ++Symbols.NameIndexCount;
 }
 
 // A cleared record: a freed one, or the next of the store never used.
@@ -104,9 +140,10 @@ int HashName(const char* name, int length) {
 int EnterSymbol() {
   const char* name = &Scan.TokenText[1];
   const int length = Scan.TokenLength;
-  const uint32_t fingerprint = NameFingerprint(name, length);
-  const int slot = ProbeSlot(name, length, fingerprint);
-  if (Symbols.SymbolHashTable[slot] != nullptr) return slot;
+  const uint32_t fingerprint = NameFingerprint(name, length, static_cast<int>(sizeof Scan.TokenText) - 1);
+  const int found = FindSlot(name, length, fingerprint);
+  if (found != NoSymbol) return found;
+  const int slot = FirstEmptySlot(name, length);
   if (Symbols.NamePoolEnd + length > MaxPoolEnd)
     FatalStop("Name pool full: a module's names hold at most 32767 characters");
   for (int k = 0; k < length; ++k) StorePoolChar(Symbols.NamePoolEnd + k, name[k]);
@@ -117,6 +154,22 @@ int EnterSymbol() {
   Symbols.NamePoolEnd = static_cast<int16_t>(Symbols.NamePoolEnd + length);
   SetSlot(slot, r);
   return slot;
+}
+
+// An index three quarters full is made anew, which drops its stale entries.
+void SetSlot(int slot, SymbolRecord* r) {
+  Symbols.SymbolHashTable[slot] = r;
+  Symbols.SlotFingerprint[slot] = r != nullptr ? r->Fingerprint : 0;
+  if (r == nullptr) return;
+  if (Symbols.NameIndexCount >= NameIndexSize / 4 * 3) RebuildNameIndex();
+  else IndexSlot(slot);
+}
+
+void RebuildNameIndex() {
+  std::fill(std::begin(Symbols.NameIndex), std::end(Symbols.NameIndex), uint16_t{0});
+  Symbols.NameIndexCount = 0;
+  for (int slot = 0; slot < HashSlots; ++slot)
+    if (Symbols.SymbolHashTable[slot] != nullptr) IndexSlot(slot);
 }
 
 char PoolChar(int16_t position) {
@@ -157,6 +210,7 @@ void PurgeModuleSymbols() {
     r = nullptr;
   }
   std::fill(std::begin(Symbols.SlotFingerprint), std::end(Symbols.SlotFingerprint), 0u);
+  RebuildNameIndex();
 
   // Lowest position first: a copy never overwrites a name not yet moved.
   std::vector<SymbolRecord*> moving;
@@ -174,7 +228,7 @@ void PurgeModuleSymbols() {
 
   for (SymbolRecord* r : survivors) {
     const std::string name = NameOf(*r);
-    SetSlot(ProbeSlot(name.data(), r->NameLength, r->Fingerprint), r);
+    SetSlot(FirstEmptySlot(name.data(), r->NameLength), r);
   }
 }
 
@@ -186,6 +240,7 @@ void ResetSymbolTable() {
     r = nullptr;
   }
   std::fill(std::begin(Symbols.SlotFingerprint), std::end(Symbols.SlotFingerprint), 0u);
+  RebuildNameIndex();
   if (Driver.DefaultModuleName != nullptr) DestroyRecord(Driver.DefaultModuleName);
   Driver.DefaultModuleName = nullptr;
   Driver.ModuleName = nullptr;

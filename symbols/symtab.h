@@ -41,6 +41,7 @@ constexpr int HashSlots = 2049;
 constexpr int PoolPages = 33;
 constexpr int PoolPageSize = 1024;
 constexpr int NoSymbol = -1;
+constexpr int NameIndexSize = 4096;
 
 struct SymbolTableState {
   SymbolRecord* SymbolHashTable[HashSlots];
@@ -48,6 +49,13 @@ struct SymbolTableState {
   // this compact array instead of the records. Whatever fills, empties or
   // moves slots keeps it in step.
   uint32_t SlotFingerprint[HashSlots];
+  // A second index of the filled slots, by fingerprint, so that a name
+  // already entered is found in a probe or two: each entry holds a slot + 1,
+  // 0 for none. An entry may outlive its slot's record (it is then passed
+  // over), but every filled slot has one; after the slots have been changed
+  // wholesale, RebuildNameIndex makes it anew.
+  uint16_t NameIndex[NameIndexSize];
+  int16_t NameIndexCount;  // entries in use, stale ones included
   char* NamePool[PoolPages];
   // The records, taken from a fixed store and given back to a list of free
   // ones: at most every slot and the default module name hold one at once.
@@ -61,11 +69,11 @@ struct SymbolTableState {
 extern SymbolTableState Symbols;
 
 inline SymbolRecord& Sym(int slot) { return *Symbols.SymbolHashTable[slot]; }
-// Puts the record (or nullptr) into the slot, with its fingerprint.
-inline void SetSlot(int slot, SymbolRecord* r) {
-  Symbols.SymbolHashTable[slot] = r;
-  Symbols.SlotFingerprint[slot] = r != nullptr ? r->Fingerprint : 0;
-}
+// Puts the record (or nullptr) into the slot, with its fingerprint and its
+// index entry.
+void SetSlot(int slot, SymbolRecord* r);
+// Makes the name index anew from the slots.
+void RebuildNameIndex();
 
 int HashName(const char* name, int length);
 // Looks up the name in Scan.TokenText/TokenLength, entering it if absent.

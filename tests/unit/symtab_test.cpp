@@ -2,6 +2,7 @@
 // end-of-module clean-up and the default module name made at start-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,36 @@ TEST_F(SymbolTable, FullTableStopsTheRun) {
   const int known = Enter("S1234");
   EXPECT_EQ(NameAt(known), "S1234");
   EXPECT_THROW(Enter("S2048"), FatalError);
+}
+
+TEST_F(SymbolTable, NamesAreFoundAtTheirSlotsAfterTheSlotsWereMovedAndPutBack) {
+  // As the symbol listing does: records moved to the front (twice, so that
+  // the name index fills with stale entries and is made anew), then the
+  // saved slots put back.
+  std::vector<std::string> names;
+  std::vector<int> slots;
+  for (int i = 0; i < 1500; ++i) {
+    names.push_back("N" + std::to_string(i));
+    slots.push_back(Enter(names.back()));
+  }
+  std::vector<SymbolRecord*> saved(Symbols.SymbolHashTable, Symbols.SymbolHashTable + HashSlots);
+  std::vector<uint32_t> savedFingerprints(Symbols.SlotFingerprint, Symbols.SlotFingerprint + HashSlots);
+  for (int round = 0; round < 2; ++round) {
+    int count = 0;
+    for (int i = 0; i < HashSlots; ++i) {
+      SymbolRecord* r = Symbols.SymbolHashTable[i];
+      if (r == nullptr) continue;
+      SetSlot(i, nullptr);
+      SetSlot(round == 0 ? count++ : HashSlots - 1 - count++, r);
+    }
+  }
+  std::copy(saved.begin(), saved.end(), Symbols.SymbolHashTable);
+  std::copy(savedFingerprints.begin(), savedFingerprints.end(), Symbols.SlotFingerprint);
+  RebuildNameIndex();
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(Enter(names[i]), slots[i]) << names[i];
+  EXPECT_EQ(OccupiedSlots(), 1500);
+  EXPECT_EQ(NameAt(Enter("NEW")), "NEW");
+  EXPECT_EQ(OccupiedSlots(), 1501);
 }
 
 TEST_F(SymbolTable, FullNamePoolStopsTheRun) {
