@@ -266,14 +266,23 @@ void PushLocation() {
              Segments.SegmentNumber);
 }
 
+void PushOperand(uint8_t kind, bool& definedBefore) {
+  if (kind == Identifier) PushSymbol(definedBefore);
+  else if (kind == Number) PushResult(Scan.TokenValue, Absolute, 0);
+  else if (kind == String) PushString();
+  else PushLocation();
+}
+
+bool EndsExpression(uint8_t kind) { return kind == Comma || kind == EndOfStatement || kind == Blank; }
+
 enum class ScanOutcome { Ended, EndedEarly, Failed };
 
 // Acts on one operand, operator or parenthesis after another until the
 // expression ends: at a Comma or the end of the statement (Ended), at a
 // terminator or a ')' that closes nothing (EndedEarly), or at a syntax
 // error, after which the offending token has been consumed (Failed).
+// previous is the class of the token before the current one.
 ScanOutcome ScanTokens(TokenClassSet terminators, bool& definedBefore, uint8_t& previous) {
-  previous = ClassStart;
   for (;;) {
     uint8_t kind = Scan.CurToken;
     uint8_t tokenClass = ClassOf(kind);
@@ -294,10 +303,7 @@ ScanOutcome ScanTokens(TokenClassSet terminators, bool& definedBefore, uint8_t& 
 
     switch (tokenClass) {
       case ClassOperand:
-        if (kind == Identifier) PushSymbol(definedBefore);
-        else if (kind == Number) PushResult(Scan.TokenValue, Absolute, 0);
-        else if (kind == String) PushString();
-        else PushLocation();
+        PushOperand(kind, definedBefore);
         break;
       case ClassBinary:
         // Equal precedence applies the older operator first: left grouping.
@@ -324,14 +330,12 @@ ScanOutcome ScanTokens(TokenClassSet terminators, bool& definedBefore, uint8_t& 
 
     previous = tokenClass;
     NextToken();
-    if (Scan.CurToken == Comma || Scan.CurToken == EndOfStatement || Scan.CurToken == Blank)
-      return ScanOutcome::Ended;
+    if (EndsExpression(Scan.CurToken)) return ScanOutcome::Ended;
   }
 }
 
 // Scans the expression and checks its end; false after a syntax error.
-bool ScanOperands(TokenClassSet terminators, bool& definedBefore) {
-  uint8_t previous;
+bool ScanOperands(TokenClassSet terminators, bool& definedBefore, uint8_t previous) {
   ScanOutcome outcome = ScanTokens(terminators, definedBefore, previous);
   if (outcome == ScanOutcome::Failed) return false;
   // The expression must end with an operand or a ')'.
@@ -356,6 +360,14 @@ void FinishOperators() {
     }
     ApplyOperator();
   }
+}
+
+// The expression from the current token on, the token before it being of
+// class previous. Kept out of line, so that the common case below need not
+// save the registers of the general scan.
+[[gnu::noinline]] void EvaluateFrom(TokenClassSet terminators, bool definedBefore, uint8_t previous) {
+  if (ScanOperands(terminators, definedBefore, previous)) FinishOperators();
+  Expr.ResultStack[Expr.ResultDepth].DefinedBefore = definedBefore;
 }
 
 }  // namespace
@@ -388,11 +400,23 @@ void PopResult(Value32& value, uint8_t& kind, uint16_t& number) {
 
 void EvaluateExpression(TokenClassSet terminators) {
   Expr.AllDefined = true;
-  bool definedBefore = true;
   Expr.OperatorStack[0] = LeftParen;
   Expr.OperatorStack[1] = OpUnaryPlus;
   Expr.OperatorDepth = 1;
-  if (ScanOperands(terminators, definedBefore)) FinishOperators();
+  // Mostly the expression is a lone number or name. It is done here as the
+  // scan would do it, and when it has ended, so has the leading unary plus.
+  if (Scan.CurToken > Dollar) {
+    EvaluateFrom(terminators, true, ClassStart);
+    return;
+  }
+  bool definedBefore = true;
+  PushOperand(Scan.CurToken, definedBefore);
+  NextToken();
+  if (!EndsExpression(Scan.CurToken)) {
+    EvaluateFrom(terminators, definedBefore, ClassOperand);
+    return;
+  }
+  Expr.OperatorDepth = 0;
   Expr.ResultStack[Expr.ResultDepth].DefinedBefore = definedBefore;
 }
 
