@@ -28,22 +28,34 @@ void StorePoolChar(int position, char c) {
   page[position % PoolPageSize] = c;
 }
 
+// Up to eight characters of the name from k on, zero-padded. The name is
+// read eight characters at once while text, which holds readable bytes
+// from name on, has them; the bytes past the name are masked off.
+uint64_t NameWord(const char* name, int length, int readable, int k) {
+  uint64_t word = 0;
+  const int n = length - k < 8 ? length - k : 8;
+  if (k + 8 <= readable) {
+    std::memcpy(&word, name + k, 8);
+    if (n < 8) word &= ~0ull >> (64 - 8 * n);
+  } else {
+    std::memcpy(&word, name + k, static_cast<size_t>(n));
+  }
+  return word;
+}
+
+// The name's first eight characters as its record keeps them.
+uint64_t NameHead(const char* name, int length, int readable) {
+  return length > 0 ? NameWord(name, length, readable, 0) : 0;
+}
+
 // A hash of the whole name, kept in the record: names that share a probe
 // sequence share their first, middle and last characters, and this tells
-// most of them apart without comparing characters. The name is read eight
-// characters at a time while text, which holds readable bytes from name on,
-// has them; the bytes past the name are masked off.
-uint32_t NameFingerprint(const char* name, int length, int readable) {
+// most of them apart without comparing characters. head is the name's
+// NameHead.
+uint32_t NameFingerprint(const char* name, int length, int readable, uint64_t head) {
   uint64_t h = static_cast<uint64_t>(length) * 0x9E3779B97F4A7C15ull;
   for (int k = 0; k < length; k += 8) {
-    uint64_t word = 0;
-    const int n = length - k < 8 ? length - k : 8;
-    if (k + 8 <= readable) {
-      std::memcpy(&word, name + k, 8);
-      if (n < 8) word &= ~0ull >> (64 - 8 * n);
-    } else {
-      std::memcpy(&word, name + k, static_cast<size_t>(n));
-    }
+    const uint64_t word = k == 0 ? head : NameWord(name, length, readable, k);
     h = (h ^ word) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 32;
   }
@@ -51,16 +63,20 @@ uint32_t NameFingerprint(const char* name, int length, int readable) {
   return f != 0 ? f : 1;  // 0 marks an empty slot
 }
 
-bool NameIs(const SymbolRecord& r, const char* name, int length) {
-  if (r.NameLength != length) return false;
+// Equal heads settle names of up to eight characters; longer ones compare
+// the rest in the pool.
+bool NameIs(const SymbolRecord& r, const char* name, int length, uint64_t head) {
+  if (r.NameLength != length || r.NameHead != head) return false;
+  if (length <= 8) return true;
   // Pool positions are never negative: unsigned, they split into page and
   // offset by shifts.
-  const unsigned start = static_cast<unsigned>(r.NameStart);
+  const unsigned start = static_cast<unsigned>(r.NameStart) + 8;
+  const unsigned rest = static_cast<unsigned>(length) - 8;
   const unsigned offset = start % PoolPageSize;
-  if (offset + static_cast<unsigned>(length) <= PoolPageSize)
-    return std::memcmp(Symbols.NamePool[start / PoolPageSize] + offset, name, static_cast<size_t>(length)) == 0;
-  for (unsigned k = 0; k < static_cast<unsigned>(length); ++k)
-    if (Symbols.NamePool[(start + k) / PoolPageSize][(start + k) % PoolPageSize] != name[k]) return false;
+  if (offset + rest <= PoolPageSize)
+    return std::memcmp(Symbols.NamePool[start / PoolPageSize] + offset, name + 8, rest) == 0;
+  for (unsigned k = 0; k < rest; ++k)
+    if (Symbols.NamePool[(start + k) / PoolPageSize][(start + k) % PoolPageSize] != name[8 + k]) return false;
   return true;
 }
 
@@ -78,12 +94,12 @@ int FirstEmptySlot(const char* name, int length) {
 // The slot holding the name, found through the name index, or NoSymbol.
 // Names are never taken out of the middle of a probe sequence, so the
 // slot found is the one the probe sequence would reach first.
-int FindSlot(const char* name, int length, uint32_t fingerprint) {
+int FindSlot(const char* name, int length, uint32_t fingerprint, uint64_t head) {
   for (unsigned i = fingerprint;; ++i) {
     const int entry = Symbols.NameIndex[i % NameIndexSize];
     if (entry == 0) return NoSymbol;
     const int slot = entry - 1;
-    if (Symbols.SlotFingerprint[slot] == fingerprint && NameIs(*Symbols.SymbolHashTable[slot], name, length))
+    if (Symbols.SlotFingerprint[slot] == fingerprint && NameIs(*Symbols.SymbolHashTable[slot], name, length, head))
       return slot;
   }
 }
@@ -140,8 +156,10 @@ int HashName(const char* name, int length) {
 int EnterSymbol() {
   const char* name = &Scan.TokenText[1];
   const int length = Scan.TokenLength;
-  const uint32_t fingerprint = NameFingerprint(name, length, static_cast<int>(sizeof Scan.TokenText) - 1);
-  const int found = FindSlot(name, length, fingerprint);
+  const int readable = static_cast<int>(sizeof Scan.TokenText) - 1;
+  const uint64_t head = NameHead(name, length, readable);
+  const uint32_t fingerprint = NameFingerprint(name, length, readable, head);
+  const int found = FindSlot(name, length, fingerprint, head);
   if (found != NoSymbol) return found;
   const int slot = FirstEmptySlot(name, length);
   if (Symbols.NamePoolEnd + length > MaxPoolEnd)
@@ -151,6 +169,7 @@ int EnterSymbol() {
   r->NameStart = Symbols.NamePoolEnd;
   r->NameLength = static_cast<int16_t>(length);
   r->Fingerprint = fingerprint;
+  r->NameHead = head;
   Symbols.NamePoolEnd = static_cast<int16_t>(Symbols.NamePoolEnd + length);
   SetSlot(slot, r);
   return slot;

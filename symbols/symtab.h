@@ -27,6 +27,8 @@ constexpr uint16_t FlagMacro = 1u << 14;
 struct SymbolRecord {
   int16_t NameLength;      // characters of the name
   int16_t NameStart;       // NamePool position of the first character
+  uint32_t Fingerprint;    // hash of the whole name, never 0, to tell names apart quickly
+  uint64_t NameHead;       // the first eight characters, zero-padded: most names compare at once
   CrossRefNode* References;
   CrossRefNode* LastReference;  // the list's last node, for appending
   uint32_t DefLine;        // line of the last definition, 0 until defined
@@ -34,7 +36,6 @@ struct SymbolRecord {
   uint16_t Flags;          // Flag* bits and the segment or external number
   Value32 Value;           // for a macro: the body's start position
   Value32 BodyEnd;         // for a macro: the body's end position
-  uint32_t Fingerprint;    // hash of the whole name, never 0, to tell names apart quickly
 };
 
 constexpr int HashSlots = 2049;

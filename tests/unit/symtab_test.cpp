@@ -177,6 +177,23 @@ TEST_F(SymbolTable, NamesAreFoundAtTheirSlotsAfterTheSlotsWereMovedAndPutBack) {
   EXPECT_EQ(OccupiedSlots(), 1501);
 }
 
+TEST_F(SymbolTable, NamesSharingTheirFirstEightCharactersAreToldApart) {
+  // Up to eight characters the record's head settles a name; longer names
+  // also compare the rest in the pool, here from 1012 on, across a page end.
+  for (int i = 0; i < 101; ++i) Enter("F" + std::to_string(100000000 + i));
+  Enter("FF");
+  ASSERT_EQ(Symbols.NamePoolEnd, 1012);
+  const std::string names[] = {"ABCDEFGH123456789", "ABCDEFGH12345678X", "ABCDEFGH", "ABCDEFG",
+                               "ABCDEFGH1", "ABCDEFGHABCDEFGH", "A", "ABCDEFGH123456789Y"};
+  std::vector<int> slots;
+  for (const std::string& name : names) slots.push_back(Enter(name));
+  for (size_t i = 0; i < std::size(names); ++i) {
+    EXPECT_EQ(Enter(names[i]), slots[i]) << names[i];
+    EXPECT_EQ(NameAt(slots[i]), names[i]);
+  }
+  EXPECT_EQ(OccupiedSlots(), 102 + static_cast<int>(std::size(names)));
+}
+
 TEST_F(SymbolTable, FullNamePoolStopsTheRun) {
   // 327 names of 100 characters use 32700 of the 32767 positions.
   auto name = [](int i) { return "N" + std::to_string(1000 + i) + std::string(95, 'x'); };
