@@ -77,6 +77,28 @@ struct TextReader {
     position += n;
     return n;
   }
+  // Takes a whole line in one go when it is held in the buffer, ends in a
+  // line feed within its first max + 1 bytes and holds no control character
+  // (the usual line): copies it to dest, steps past the line feed and
+  // returns its length. Otherwise returns -1 and takes nothing, and the line
+  // is read piece by piece. dest must hold max / 8 * 8 + 8 characters: the
+  // line is copied in whole words, also past its end.
+  int TakeLine(char* dest, size_t max) {
+    const unsigned char* start = buffer + position;
+    const size_t held = length - position;
+    for (size_t at = 0; at <= max && at + 8 <= held; at += 8) {
+      uint64_t word;
+      std::memcpy(&word, start + at, 8);
+      std::memcpy(dest + at, &word, 8);
+      const uint64_t controls = ControlBytes(word);
+      if (controls == 0) continue;
+      const size_t end = at + (__builtin_ctzll(controls) >> 3);
+      if (start[end] != '\n' || end > max) return -1;
+      position += end + 1;
+      return static_cast<int>(end);
+    }
+    return -1;
+  }
   // The next character of the current line.
   char ReadChar() { return position < length ? static_cast<char>(buffer[position++]) : ReadCharSlow(); }
   void SkipLineEnd() {

@@ -97,7 +97,15 @@ bool ReadFromFiles() {
 void ReadFileLine(int handle) {
   TextReader& file = Input.Handles[handle];
   char* line = Scan.LineBuffer;
-  int count = 0;
+  // The usual line, with nothing to expand or cut, is taken whole.
+  static_assert(sizeof Scan.LineBuffer >= 1 + MaxLineLength / 8 * 8 + 8);
+  int count = file.TakeLine(line + 1, MaxLineLength);
+  if (count >= 0) {
+    Scan.LineLength = static_cast<int16_t>(count);
+    line[count + 1] = EndOfLineMarker;
+    return;
+  }
+  count = 0;
   while (!file.AtEndOfLine()) {
     if (count < MaxLineLength) {
       const int plain = static_cast<int>(file.TakePlain(line + count + 1, MaxLineLength - count));

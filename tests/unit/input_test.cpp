@@ -73,11 +73,12 @@ TEST_F(LineInputTest, TabsContinueAtTheNextMultipleOfEightPlusOne) {
                                std::string(24, ' ') + "Z", "ab      "}));
 }
 
+struct Case {
+  std::string text;
+  Lines lines;
+};
+
 TEST_F(LineInputTest, LineEndsOfEveryKind) {
-  struct Case {
-    std::string text;
-    Lines lines;
-  };
   const Case cases[] = {
       {"ab\ncd\n", {"ab", "cd"}},
       {"ab\r\ncd\r\n", {"ab", "cd"}},
@@ -97,6 +98,35 @@ TEST_F(LineInputTest, LineEndsOfEveryKind) {
     EXPECT_EQ(Driver.ModuleErrors, 1);
     EXPECT_EQ(ThisPass().lineNumber, c.lines.size());
   }
+}
+
+TEST_F(LineInputTest, OtherControlCharactersAndHighBytesAreLineText) {
+  const std::string tail = "\x01\x0c\x1f\x7f\x80\xff";
+  const Case cases[] = {
+      {tail + "\n", {tail}},
+      {"abcdefg" + tail + "\n", {"abcdefg" + tail}},
+      {std::string(126, 'a') + tail + "\nb\n", {std::string(126, 'a') + tail, "b"}},
+      {"ab\x0c\tc\n", {"ab\x0c     c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    Reset();
+    OpenMain(c.text);
+    EXPECT_EQ(AllLines(), c.lines);
+  }
+}
+
+TEST_F(LineInputTest, LinesAcrossABufferRefillAreWhole) {
+  // Lines of 0 to 40 characters, so that one of them lies across the end of
+  // the first buffer load, whichever way it falls.
+  Lines lines;
+  std::string text;
+  for (int i = 0; text.size() < 70000; ++i) {
+    lines.push_back(std::string(i % 41, static_cast<char>('a' + i % 26)));
+    text += lines.back() + "\n";
+  }
+  OpenMain(text);
+  EXPECT_EQ(AllLines(), lines);
 }
 
 TEST_F(LineInputTest, LongLinesAreCutAndReportedOnce) {
