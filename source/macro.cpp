@@ -4,6 +4,7 @@
 #include "source/macro.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "diag/diag.h"
@@ -110,20 +111,6 @@ void StoreChar(char c) {
     at.offset = 0;
   }
 }
-
-// The next body character at Macro.ReadPosition; a new block is read on
-// wrapping.
-char FetchChar() {
-  ScratchPosition& at = Macro.ReadPosition;
-  char c = static_cast<char>(Macro.BlockBuffer[at.offset]);
-  if (++at.offset == ScratchRecordSize) {
-    ++at.block;
-    at.offset = 0;
-    ReadBlock(at.block);
-  }
-  return c;
-}
-
 
 // --- The escape language's stack ---
 
@@ -551,11 +538,29 @@ bool NextBodyLine() {
     ReleaseFrame(frame);
     return false;
   }
+  // The line is copied a stretch at a time, each up to its end marker, the
+  // body's end or the record's end; the next record is read as soon as the
+  // end of one is reached, marker or not. Characters past 132 are dropped.
+  ScratchPosition& at = Macro.ReadPosition;
+  int32_t left = bodyEnd - Linear(at);
   int length = 0;
-  while (Linear(Macro.ReadPosition) < bodyEnd) {
-    char c = FetchChar();
-    if (c == EndOfLineMarker) break;
-    if (length < MaxLineLength) Scan.LineBuffer[++length] = c;
+  while (left > 0) {
+    const uint8_t* from = Macro.BlockBuffer + at.offset;
+    const int stretch = static_cast<int>(std::min<int32_t>(left, ScratchRecordSize - at.offset));
+    const void* marker = std::memchr(from, EndOfLineMarker, static_cast<size_t>(stretch));
+    const int text = marker ? static_cast<int>(static_cast<const uint8_t*>(marker) - from) : stretch;
+    const int kept = std::min(text, MaxLineLength - length);
+    std::memcpy(Scan.LineBuffer + 1 + length, from, static_cast<size_t>(kept));
+    length += kept;
+    const int taken = marker ? text + 1 : text;
+    left -= taken;
+    at.offset = static_cast<uint16_t>(at.offset + taken);
+    if (at.offset == ScratchRecordSize) {
+      ++at.block;
+      at.offset = 0;
+      ReadBlock(at.block);
+    }
+    if (marker) break;
   }
   Scan.LineLength = static_cast<int16_t>(length);
   Scan.LineBuffer[length + 1] = EndOfLineMarker;
@@ -570,10 +575,10 @@ void ExpandEscapes() {
   bool active = true;
   int column = 1;
   while (column < Scan.LineLength) {
-    if (Scan.LineBuffer[column] != '\\') {
-      ++column;
-      continue;
-    }
+    const char* line = Scan.LineBuffer;
+    const void* backslash = std::memchr(line + column, '\\', static_cast<size_t>(Scan.LineLength - column));
+    if (!backslash) break;
+    column = static_cast<int>(static_cast<const char*>(backslash) - line);
     char letter = ToUpper(Scan.LineBuffer[column + 1]);
     if (!active && letter != 'T' && letter != 'F') {
       column += 2;
