@@ -56,6 +56,8 @@ static void PrepareLine() {
   Line.StrictExpressions = Driver.CurrentPass == PassTwo;
   Line.ErrorReported = false;
 
+  // Only the listing reads ListThisLine; a run without a list file leaves it.
+  if (!Options.ListingEnabled) return;
   const PassRecord& pass = ThisPass();
   Line.ListThisLine = pass.LSTOUT >= 1 && (Conditional.Assembling || pass.LSTCND < 1) &&
                       !(Macro.DefiningMacro && pass.LSTMAC < 1);
@@ -187,7 +189,7 @@ static void DefineLabel() {
 void ProcessLine() {
   PrepareLine();
   ReadSourceLine();
-  Line.ListThisLine = Line.ListThisLine && !(Macro.ExpandingMacro && ThisPass().LSTEXP < 1);
+  if (Options.ListingEnabled && Macro.ExpandingMacro && ThisPass().LSTEXP < 1) Line.ListThisLine = false;
   // Lines recorded into a macro body report nothing.
   Line.ErrorReported = Macro.DefiningMacro;
   if (Driver.EndOfSource) return;
