@@ -50,14 +50,15 @@ static void PrepareLine() {
   label.flags = Segments.SegmentNumber;
   label.redefinable = false;
   Object.LineBytes = 0;
-  FormatClear();
   Line.ListAddress = false;
   Expr.ResultDepth = 0;
   Line.StrictExpressions = Driver.CurrentPass == PassTwo;
   Line.ErrorReported = false;
 
-  // Only the listing reads ListThisLine; a run without a list file leaves it.
+  // Only the listing reads the formatted text and ListThisLine; a run
+  // without a list file leaves them.
   if (!Options.ListingEnabled) return;
+  FormatClear();
   const PassRecord& pass = ThisPass();
   Line.ListThisLine = pass.LSTOUT >= 1 && (Conditional.Assembling || pass.LSTCND < 1) &&
                       !(Macro.DefiningMacro && pass.LSTMAC < 1);
