@@ -68,7 +68,7 @@ static void PrepareLine() {
 // file only; elsewhere ListLine does nothing and the format calls change
 // nothing that is read before the next line clears the formatted text, so
 // they are not made.
-static bool FormatsLine() { return Driver.CurrentPass == PassTwo && Options.ListingEnabled; }
+static bool FormatsLine() { return Options.ListingEnabled && Driver.CurrentPass == PassTwo; }
 
 // Closes the formatted line with the current token and the rest of the text.
 static void FormatFinish() {
