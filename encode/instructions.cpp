@@ -175,6 +175,14 @@ constexpr InstructionEntry InstructionTable[InstructionCount] = {
 static_assert(InstructionTable[InstructionCount - 1].patternWord & LastAlternative,
               "the table ends with a last alternative");
 
+// Only PatternWord adds the unavailable bit, so matching may read the flag.
+constexpr bool NoUnavailableBits() {
+  for (const InstructionEntry& entry : InstructionTable)
+    if (entry.patternWord & UnavailableBit) return false;
+  return true;
+}
+static_assert(NoUnavailableBits(), "the table's pattern words leave the unavailable bit clear");
+
 uint16_t PatternWord(int entry) {
   uint16_t word = InstructionTable[entry].patternWord;
   if (Processor.Unavailable[entry]) word |= UnavailableBit;

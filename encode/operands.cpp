@@ -150,18 +150,18 @@ bool ParseOperandField() {
 }
 
 bool MatchPattern(int pattern, uint16_t kind) {
-  if (pattern < 0 || pattern >= PatternCodes || !PatternKinds.ruled[pattern]) {
-    ReportError(PassOne, ErrInternalAlign);
-    return false;
-  }
-  return kind < 64 && (PatternKinds.kinds[pattern] >> kind & 1) != 0;
+  // Mostly the kind fits, which settles it; a pattern no rule holds fits none.
+  if (pattern >= 0 && pattern < PatternCodes && kind < 64 && (PatternKinds.kinds[pattern] >> kind & 1) != 0)
+    return true;
+  if (pattern < 0 || pattern >= PatternCodes || !PatternKinds.ruled[pattern]) ReportError(PassOne, ErrInternalAlign);
+  return false;
 }
 
 bool MatchEntry(int entry) {
-  const uint16_t word = PatternWord(entry);
+  const uint16_t word = InstructionTable[entry].patternWord;
   if (!MatchPattern(word >> 7 & 0x7F, Ops.Operands[0].kind)) return false;
   if (!MatchPattern(word & 0x7F, Ops.Operands[1].kind)) return false;
-  if (word & UnavailableBit) {
+  if (Processor.Unavailable[entry]) {
     ReportError(PassOne, ErrWrongProcessor);
     return false;
   }
@@ -170,6 +170,14 @@ bool MatchEntry(int entry) {
 
 void DispatchOperation(int entry) {
   const uint8_t code = Ops.OperationCode;
+  // Instructions, the commonest operations, need the module header and are
+  // never refused inside macros.
+  if (code >= GroupFixed && code <= GroupDjnz) {
+    EnsureModuleHeader();
+    Ops.Opcode = InstructionTable[entry].baseOpcode;
+    GenerateInstruction();
+    return;
+  }
   if (NeedsModuleHeader(code)) EnsureModuleHeader();
   if (IsRefusedInMacro(code) && (Macro.DefiningMacro || Macro.ExpandingMacro)) {
     Line.ErrorReported = false;  // shown even after another error on the line
@@ -181,11 +189,6 @@ void DispatchOperation(int entry) {
     return;
   }
   Ops.Opcode = InstructionTable[entry].baseOpcode;
-  // Instructions, the commonest operations, before the directives.
-  if (code >= GroupFixed && code <= GroupDjnz) {
-    GenerateInstruction();
-    return;
-  }
   switch (code) {
     case OpPublic: PublicDirective(); break;
     case OpExtern: ExternDirective(); break;
