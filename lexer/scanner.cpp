@@ -216,40 +216,61 @@ void ScanString() {
   BuildStringText();
 }
 
+// The token kind of each special character scanned alone; a table rather
+// than a switch, whose jump through a table of its own is hard to predict in
+// the mix of commas, hashes and colons. The single quote starts a string and
+// never comes here.
+struct SpecialKindTable {
+  uint8_t kind[256];
+};
+
+constexpr SpecialKindTable BuildSpecialKinds() {
+  SpecialKindTable t{};
+  t.kind['#'] = Hash;
+  t.kind['$'] = Dollar;
+  t.kind['&'] = OpAnd;
+  t.kind['('] = LeftParen;
+  t.kind[')'] = RightParen;
+  t.kind['*'] = OpMul;
+  t.kind['+'] = OpPlus;
+  t.kind[','] = Comma;
+  t.kind['-'] = OpMinus;
+  t.kind['/'] = OpDiv;
+  t.kind[':'] = Colon;
+  t.kind[';'] = EndOfStatement;
+  t.kind['='] = OpEquals;
+  t.kind['@'] = At;
+  t.kind['<'] = OpLt;
+  t.kind['>'] = OpGt;
+  return t;
+}
+
+constexpr SpecialKindTable SpecialKinds = BuildSpecialKinds();
+
+constexpr bool EverySpecialHasAKind() {
+  for (unsigned char c : SpecialChars)
+    if ((SpecialKinds.kind[c] == Identifier) != (c == '\'')) return false;
+  return true;
+}
+static_assert(EverySpecialHasAKind(), "a kind for each special character but the quote");
+
 void ScanSpecial() {
   const char first = Scan.CurChar;
   StepCharacter();
-  switch (first) {
-    case '#': Scan.CurToken = Hash; break;
-    case '$': Scan.CurToken = Dollar; break;
-    case '&': Scan.CurToken = OpAnd; break;
-    case '(': Scan.CurToken = LeftParen; break;
-    case ')': Scan.CurToken = RightParen; break;
-    case '*': Scan.CurToken = OpMul; break;
-    case '+': Scan.CurToken = OpPlus; break;
-    case ',': Scan.CurToken = Comma; break;
-    case '-': Scan.CurToken = OpMinus; break;
-    case '/': Scan.CurToken = OpDiv; break;
-    case ':': Scan.CurToken = Colon; break;
-    case ';': Scan.CurToken = EndOfStatement; break;
-    case '=': Scan.CurToken = OpEquals; break;
-    case '@': Scan.CurToken = At; break;
-    case '<':
-      switch (Scan.CurChar) {
-        case '=': Scan.CurToken = OpLe; Step(); break;
-        case '<': Scan.CurToken = OpUlt; Step(); break;
-        case '>': Scan.CurToken = OpNe; Step(); break;
-        default: Scan.CurToken = OpLt; break;
-      }
-      break;
-    case '>':
-      switch (Scan.CurChar) {
-        case '=': Scan.CurToken = OpGe; Step(); break;
-        case '>': Scan.CurToken = OpUgt; Step(); break;
-        default: Scan.CurToken = OpGt; break;
-      }
-      break;
-    default: break;  // the single quote is scanned as a string
+  Scan.CurToken = SpecialKinds.kind[static_cast<unsigned char>(first)];
+  if (first == '<') {
+    switch (Scan.CurChar) {
+      case '=': Scan.CurToken = OpLe; Step(); break;
+      case '<': Scan.CurToken = OpUlt; Step(); break;
+      case '>': Scan.CurToken = OpNe; Step(); break;
+      default: break;
+    }
+  } else if (first == '>') {
+    switch (Scan.CurChar) {
+      case '=': Scan.CurToken = OpGe; Step(); break;
+      case '>': Scan.CurToken = OpUgt; Step(); break;
+      default: break;
+    }
   }
 }
 
