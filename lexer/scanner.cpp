@@ -79,11 +79,19 @@ inline void StepCharacter() {
   Scan.CurChar = LineCharAt(Scan.ScanPos);
 }
 
-// The position after the run of characters from pos on that carry flag.
-inline int16_t RunEnd(int16_t pos, uint8_t flag) {
+// The position after the run of characters from pos (1 or more) on that
+// carry flag, a flag the end-of-line marker never carries, and in stop the
+// character there: the end-of-line marker past the buffer.
+inline int16_t RunEnd(int16_t pos, uint8_t flag, char& stop) {
   const char* line = Scan.LineBuffer;
-  while (pos <= LineCapacity && Has(line[pos], flag)) ++pos;
-  return pos;
+  for (;; ++pos) {
+    if (pos > LineCapacity) {
+      stop = EndOfLineMarker;
+      return pos;
+    }
+    stop = line[pos];
+    if (!Has(stop, flag)) return pos;
+  }
 }
 
 // The position of the first character from pos on that is no space,
@@ -109,10 +117,20 @@ inline void StepRun(uint8_t flag) {
   const int start = Scan.ScanPos;
   const int offset = Scan.TokenLength + 1 - start;  // token text index of a line position
   int pos = start;
-  for (char c; pos <= LineCapacity && Has(c = line[pos], flag); ++pos) text[pos + offset] = c;
+  char c;
+  for (;; ++pos) {
+    if (pos > LineCapacity) {
+      c = EndOfLineMarker;
+      break;
+    }
+    c = line[pos];
+    if (!Has(c, flag)) break;
+    text[pos + offset] = c;
+  }
   Scan.TokenLength = static_cast<int16_t>(Scan.TokenLength + (pos - start));
   Scan.ScanPos = static_cast<int16_t>(pos);
-  Scan.CurChar = LineCharAt(static_cast<int16_t>(pos));
+  // The character that stopped the run, as LineCharAt(pos) reads it.
+  Scan.CurChar = c;
 }
 
 void ScanName() {
@@ -160,8 +178,8 @@ void ScanNumber() {
   bool suffix = false;
   RadixOf(Scan.TokenText[length], radix, suffix);
   const int16_t lastDigit = suffix ? length - 1 : length;
-  Value32 value;
-  Clear32(value);
+  // Each digit multiplies by the radix, wrapping at 32 bits.
+  uint32_t value = 0;
   for (int16_t i = 1; i <= lastDigit; ++i) {
     int digit = ToUpper(Scan.TokenText[i]) - '0';
     if (digit >= 10) digit -= 7;
@@ -170,15 +188,9 @@ void ScanNumber() {
       ReportError(PassOne, ErrInvalidDigit);
       return;
     }
-    switch (radix) {
-      case 16: ShiftLeft4(value); break;
-      case 8: ShiftLeft3(value); break;
-      case 10: TimesTen(value); break;
-      default: Add32(value, value, value); break;
-    }
-    AddInt16(value, static_cast<int16_t>(digit));
+    value = value * static_cast<uint32_t>(radix) + static_cast<uint32_t>(digit);
   }
-  Scan.TokenValue = value;
+  Scan.TokenValue = static_cast<Value32>(value);
 }
 
 // The content between the enclosing quotes, each doubled quote made one.
@@ -304,7 +316,9 @@ void NextToken() {
     const uint8_t flags = CharClasses.flags[static_cast<unsigned char>(c)];
     if (flags & BlankFlag) {
       // A run of blanks is no token: its text is not kept.
-      SetScanPosition(RunEnd(SkipSpaces(Scan.ScanPos), SkipFlag));
+      char stop;
+      Scan.ScanPos = RunEnd(SkipSpaces(Scan.ScanPos), SkipFlag, stop);
+      Scan.CurChar = stop;
       continue;
     }
     if (flags & DigitFlag) {
