@@ -133,16 +133,38 @@ inline void StepRun(uint8_t flag) {
   Scan.CurChar = c;
 }
 
+// The name's first eight characters go to the token text in one store, so
+// the loop that finds the name's end stores nothing, and the symbol table's
+// eight-byte reads of the name take that store over at once; after a store
+// of each character they would wait for the stores to be done. Bytes past
+// the name land in the token text beyond TokenLength, which nobody reads.
+// NextToken calls it with an empty token text.
 void ScanName() {
   const int16_t start = Scan.ScanPos;
-  StepRun(NameFlag);
+  // The key is read from the line, which holds the same characters.
+  const char* keyText = &Scan.LineBuffer[start];
+  if (start + 8 <= LineCapacity + 1) [[likely]] {
+    std::memcpy(&Scan.TokenText[1], keyText, 8);
+    char stop;
+    const int16_t pos = RunEnd(static_cast<int16_t>(start + 1), NameFlag, stop);
+    const int length = pos - start;
+    // The rest of a long name; the token text is as long as the line, and
+    // the name began at a position of 1 or more.
+    static_assert(TokenCapacity >= LineCapacity);
+    if (length > 8) [[unlikely]] {
+      for (int p = start + 8; p < pos; ++p) Scan.TokenText[p - start + 1] = Scan.LineBuffer[p];
+    }
+    Scan.TokenLength = static_cast<int16_t>(length);
+    Scan.ScanPos = pos;
+    Scan.CurChar = stop;
+  } else {
+    // Too near the end of the buffer for eight-byte reads.
+    StepRun(NameFlag);
+    keyText = &Scan.TokenText[1];
+  }
   int index = 0;
   // A reserved word has at most six characters; longer names skip the search.
-  // The key is read from the line, which holds the same characters: reading
-  // the token text just stored byte by byte would wait for those stores.
-  const char* text = start + 8 <= static_cast<int>(sizeof(Scan.LineBuffer)) ? &Scan.LineBuffer[start]
-                                                                            : &Scan.TokenText[1];
-  if (Scan.TokenLength > 6 || !FindKeywordKey(KeywordKey(text, Scan.TokenLength), index)) {
+  if (Scan.TokenLength > 6 || !FindKeywordKey(KeywordKey(keyText, Scan.TokenLength), index)) {
     Scan.CurToken = Identifier;
     return;
   }

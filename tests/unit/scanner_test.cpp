@@ -2,6 +2,7 @@
 // invalid characters, with the errors they report in pass one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -228,6 +229,41 @@ TEST(ScannerNames, ReservedWordsInAnyCaseNamesKeepTheirCase) {
   NextToken();
   EXPECT_EQ(Scan.CurToken, OperandWord);
   EXPECT_EQ(Scan.OperationIndex, index);
+}
+
+TEST(ScannerNames, EveryLengthAtEveryColumnOfTheBuffer) {
+  // Names shorter and longer than eight characters from every column on,
+  // up to those cut by the end of a buffer without a marker, which end there
+  // (no cut name is a reserved word).
+  struct Case {
+    const char* text;
+    int kind;
+  };
+  const Case cases[] = {
+      {"r0", OperandWord},       {"MOV", OperationWord},  {"jnz", OperationWord},
+      {"DJNZ", OperationWord},   {"Label7", Identifier},  {"PUBLIC", OperationWord},
+      {"Pxyzabc", Identifier},   {"bcdefghi", Identifier}, {"bcdefghij", Identifier},
+      {"bcdefghijklm", Identifier},
+  };
+  constexpr int Last = static_cast<int>(sizeof(Scan.LineBuffer)) - 1;
+  for (const Case& c : cases) {
+    const std::string name = c.text;
+    for (int start = 1; start <= Last; ++start) {
+      SCOPED_TRACE(name + " at " + std::to_string(start));
+      StartLineInPassOne("");
+      std::memset(Scan.LineBuffer, ' ', sizeof(Scan.LineBuffer));
+      const int kept = std::min(static_cast<int>(name.size()), Last + 1 - start);
+      std::memcpy(&Scan.LineBuffer[start], name.data(), static_cast<size_t>(kept));
+      if (start + kept <= Last) Scan.LineBuffer[start + kept] = ',';
+      Scan.ScanPos = static_cast<int16_t>(start);
+      Scan.CurChar = Scan.LineBuffer[start];
+      NextToken();
+      EXPECT_EQ(TokenString(), name.substr(0, static_cast<size_t>(kept)));
+      EXPECT_EQ(Scan.CurToken, kept == static_cast<int>(name.size()) ? c.kind : Identifier);
+      EXPECT_EQ(Scan.ScanPos, start + kept);
+      EXPECT_EQ(Scan.CurChar, start + kept <= Last ? ',' : EndOfLineMarker);
+    }
+  }
 }
 
 TEST(ScannerNames, PercentNames) {
