@@ -200,8 +200,8 @@ void ScanNumber() {
   bool suffix = false;
   RadixOf(Scan.TokenText[length], radix, suffix);
   const int16_t lastDigit = suffix ? length - 1 : length;
-  // Each digit multiplies by the radix, wrapping at 32 bits.
-  uint32_t value = 0;
+  Value32 value;
+  Clear32(value);
   for (int16_t i = 1; i <= lastDigit; ++i) {
     int digit = ToUpper(Scan.TokenText[i]) - '0';
     if (digit >= 10) digit -= 7;
@@ -210,9 +210,15 @@ void ScanNumber() {
       ReportError(PassOne, ErrInvalidDigit);
       return;
     }
-    value = value * static_cast<uint32_t>(radix) + static_cast<uint32_t>(digit);
+    switch (radix) {
+      case 16: ShiftLeft4(value); break;
+      case 8: ShiftLeft3(value); break;
+      case 10: TimesTen(value); break;
+      default: Add32(value, value, value); break;
+    }
+    AddInt16(value, static_cast<int16_t>(digit));
   }
-  Scan.TokenValue = static_cast<Value32>(value);
+  Scan.TokenValue = value;
 }
 
 // The content between the enclosing quotes, each doubled quote made one.
