@@ -259,29 +259,25 @@ void ScanString() {
 // The token kind of each special character scanned alone; a table rather
 // than a switch, whose jump through a table of its own is hard to predict in
 // the mix of commas, hashes and colons. The single quote starts a string and
-// never comes here.
+// never comes here; < and > may take the next character too.
+struct SpecialKind {
+  char c;
+  uint8_t kind;
+};
+constexpr SpecialKind SpecialKindList[] = {
+    {'#', Hash},      {'$', Dollar},      {'&', OpAnd},  {'(', LeftParen},
+    {')', RightParen}, {'*', OpMul},      {'+', OpPlus}, {',', Comma},
+    {'-', OpMinus},   {'/', OpDiv},       {':', Colon},  {';', EndOfStatement},
+    {'=', OpEquals},  {'@', At},          {'<', OpLt},   {'>', OpGt},
+};
+
 struct SpecialKindTable {
   uint8_t kind[256];
 };
 
 constexpr SpecialKindTable BuildSpecialKinds() {
   SpecialKindTable t{};
-  t.kind['#'] = Hash;
-  t.kind['$'] = Dollar;
-  t.kind['&'] = OpAnd;
-  t.kind['('] = LeftParen;
-  t.kind[')'] = RightParen;
-  t.kind['*'] = OpMul;
-  t.kind['+'] = OpPlus;
-  t.kind[','] = Comma;
-  t.kind['-'] = OpMinus;
-  t.kind['/'] = OpDiv;
-  t.kind[':'] = Colon;
-  t.kind[';'] = EndOfStatement;
-  t.kind['='] = OpEquals;
-  t.kind['@'] = At;
-  t.kind['<'] = OpLt;
-  t.kind['>'] = OpGt;
+  for (const SpecialKind& s : SpecialKindList) t.kind[static_cast<unsigned char>(s.c)] = s.kind;
   return t;
 }
 
