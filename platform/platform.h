@@ -78,10 +78,10 @@ struct TextReader {
     return n;
   }
   // Takes a whole line in one go when it is held in the buffer, ends in a
-  // line feed within its first max + 1 bytes and holds no control character
-  // (the usual line): copies it to dest, steps past the line feed and
-  // returns its length. Otherwise returns -1 and takes nothing, and the line
-  // is read piece by piece. dest must hold max / 8 * 8 + 8 characters: the
+  // line feed or a carriage return and line feed within its first max + 1
+  // bytes and holds no other control character (the usual line): copies it
+  // to dest, steps past the line end and returns its length. Otherwise
+  // returns -1 and takes nothing, and the line is read piece by piece. dest must hold max / 8 * 8 + 8 characters: the
   // line is copied in whole words, also past its end.
   int TakeLine(char* dest, size_t max) {
     const unsigned char* start = buffer + position;
@@ -93,8 +93,11 @@ struct TextReader {
       const uint64_t controls = ControlBytes(word);
       if (controls == 0) continue;
       const size_t end = at + (__builtin_ctzll(controls) >> 3);
-      if (start[end] != '\n' || end > max) return -1;
-      position += end + 1;
+      if (end > max) return -1;
+      size_t next = end + 1;  // past the line end
+      if (start[end] == '\r' && next < held && start[next] == '\n') ++next;
+      else if (start[end] != '\n') return -1;
+      position += next;
       return static_cast<int>(end);
     }
     return -1;

@@ -88,6 +88,8 @@ TEST_F(LineInputTest, LineEndsOfEveryKind) {
       {"\n\n", {"", ""}},
       {"", {}},
       {"a\rb\n", {"a\rb"}},
+      {"a\r\r\nbcdefghij\r\n", {"a\r", "bcdefghij"}},
+      {std::string(132, 'x') + "\r\nab\r\n", {std::string(132, 'x'), "ab"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
@@ -117,16 +119,37 @@ TEST_F(LineInputTest, OtherControlCharactersAndHighBytesAreLineText) {
 }
 
 TEST_F(LineInputTest, LinesAcrossABufferRefillAreWhole) {
-  // Lines of 0 to 40 characters, so that one of them lies across the end of
-  // the first buffer load, whichever way it falls.
+  // Lines of 0 to 40 characters, so that one of them (or its line end) lies
+  // across the end of the first buffer load, whichever way it falls.
+  for (const std::string lineEnd : {"\n", "\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(lineEnd));
+    Reset();
+    Lines lines;
+    std::string text;
+    for (int i = 0; text.size() < 70000; ++i) {
+      lines.push_back(std::string(i % 41, static_cast<char>('a' + i % 26)));
+      text += lines.back() + lineEnd;
+    }
+    OpenMain(text);
+    EXPECT_EQ(AllLines(), lines);
+  }
+}
+
+TEST_F(LineInputTest, ACarriageReturnAndLineFeedSplitByARefillEndOneLine) {
+  // The first buffer load of 65536 bytes ends with the carriage return.
   Lines lines;
   std::string text;
-  for (int i = 0; text.size() < 70000; ++i) {
-    lines.push_back(std::string(i % 41, static_cast<char>('a' + i % 26)));
-    text += lines.back() + "\n";
+  while (65535 - text.size() > 132) {
+    lines.push_back(std::string(40, 'a'));
+    text += lines.back() + "\r\n";
   }
+  lines.push_back(std::string(65535 - text.size(), 'b'));
+  text += lines.back() + "\r\nnext\r\n";
+  lines.push_back("next");
+  ASSERT_EQ(text[65535], '\r');
   OpenMain(text);
   EXPECT_EQ(AllLines(), lines);
+  EXPECT_EQ(Driver.ModuleErrors, 1);  // only the missing END
 }
 
 TEST_F(LineInputTest, LongLinesAreCutAndReportedOnce) {
