@@ -151,9 +151,9 @@ bool ParseOperandField() {
 
 bool MatchPattern(int pattern, uint16_t kind) {
   // Mostly the kind fits, which settles it; a pattern no rule holds fits none.
-  if (pattern >= 0 && pattern < PatternCodes && kind < 64 && (PatternKinds.kinds[pattern] >> kind & 1) != 0)
-    return true;
-  if (pattern < 0 || pattern >= PatternCodes || !PatternKinds.ruled[pattern]) ReportError(PassOne, ErrInternalAlign);
+  const bool known = pattern >= 0 && pattern < PatternCodes;
+  if (known && kind < 64 && (PatternKinds.kinds[pattern] >> kind & 1) != 0) return true;
+  if (!known || !PatternKinds.ruled[pattern]) ReportError(PassOne, ErrInternalAlign);
   return false;
 }
 

@@ -81,8 +81,9 @@ struct TextReader {
   // line feed or a carriage return and line feed within its first max + 1
   // bytes and holds no other control character (the usual line): copies it
   // to dest, steps past the line end and returns its length. Otherwise
-  // returns -1 and takes nothing, and the line is read piece by piece. dest must hold max / 8 * 8 + 8 characters: the
-  // line is copied in whole words, also past its end.
+  // returns -1 and takes nothing, and the line is read piece by piece.
+  // dest must hold max / 8 * 8 + 8 characters: the line is copied in whole
+  // words, also past its end.
   int TakeLine(char* dest, size_t max) {
     const unsigned char* start = buffer + position;
     const size_t held = length - position;

@@ -92,8 +92,9 @@ int FirstEmptySlot(const char* name, int length) {
 }
 
 // The slot holding the name, found through the name index, or NoSymbol.
-// Names are never taken out of the middle of a probe sequence, so the
-// slot found is the one the probe sequence would reach first.
+// Names leave the slots only all at once (the default module name leaves a
+// table that holds nothing else), so no empty slot ever comes before a name
+// in its probe sequence: the slot found is the one probing would reach.
 int FindSlot(const char* name, int length, uint32_t fingerprint, uint64_t head) {
   for (unsigned i = fingerprint;; ++i) {
     const int entry = Symbols.NameIndex[i % NameIndexSize];
