@@ -26,6 +26,8 @@ constexpr uint16_t OneExpr = LastAlternative + FormExpr;
 // 29 CNT, 30 TCNT, 31 TCNTI, 34 FLAGS, 37 BUS, 38 CLK, 39 DMA, 40 DBB, 41 STS,
 // 51 P1/P2, 52 P4..P7, 53 @R0/@R1, 54 R0..R7, 55 F0/F1, 56 RB0/RB1, 57 MB0/MB1,
 // 58 AN0/AN1, 70 Rr/@Ri/#data, 71 Rr/@Ri.
+// JNI and SEL MB0/MB1 are the 8048's alone: the 8041A has no INT pin and no
+// memory banks, and runs their opcodes 86, E5 and F5 as JOBF, EN DMA and EN FLAGS.
 constexpr InstructionEntry InstructionTable[InstructionCount] = {
   // base  patterns      operationCode     processors (OnAll: every one)         //   # word operands
     {0x00, Alt ( 3, 16), GroupAccumulator, OnAll},                               //   0 ADD A,#data
@@ -90,7 +92,7 @@ constexpr InstructionEntry InstructionTable[InstructionCount] = {
     {0x04, Last( 2,  0), GroupJmpCall,     OnAll},                               //  59 JMP expr
     {0xB3, Last(17,  0), GroupFixed,       OnAll},                               //  60 JMPP @A
     {0xE6, Last( 2,  0), GroupInPageJump,  OnAll},                               //  61 JNC expr
-    {0x86, Last( 2,  0), GroupInPageJump,  On8048 | On8041A},                    //  62 JNI expr
+    {0x86, Last( 2,  0), GroupInPageJump,  On8048},                              //  62 JNI expr
     {0xD6, Last( 2,  0), GroupInPageJump,  On8041A},                             //  63 JNIBF expr
     {0x26, Last( 2,  0), GroupInPageJump,  On8048 | On8041A | On8022},           //  64 JNT0 expr
     {0x46, Last( 2,  0), GroupInPageJump,  OnAll},                               //  65 JNT1 expr
@@ -157,7 +159,7 @@ constexpr InstructionEntry InstructionTable[InstructionCount] = {
     {0x67, Last( 3,  0), GroupFixed,       OnAll},                               // 126 RRC A
     {0x00, FreeField,    OpRseg,           OnAll},                               // 127 RSEG (free)
     {0x85, Alt (58,  0), GroupFlagSelect,  On8022},                              // 128 SEL AN0/AN1
-    {0xE5, Alt (57,  0), GroupFlagSelect,  On8048 | On8041A},                    // 129 SEL MB0/MB1
+    {0xE5, Alt (57,  0), GroupFlagSelect,  On8048},                              // 129 SEL MB0/MB1
     {0xC5, Last(56,  0), GroupFlagSelect,  On8048 | On8041A},                    // 130 SEL RB0/RB1
     {0x00, OneExpr,      OpSet,            OnAll},                               // 131 SET (expr)
     {0x00, FreeField,    OpStack,          OnAll},                               // 132 STACK (free)

@@ -129,9 +129,11 @@ TEST_F(ProcessorSelection, StartsWithThe8048Set) {
   EXPECT_EQ(PatternWord(119), UnavailableBit | LastAlternative);  // RAD
 }
 
-TEST_F(ProcessorSelection, The8041ALacksBusPort0AndThe8022Instructions) {
+TEST_F(ProcessorSelection, The8041ALacksBusPort0InterruptPinBanksAndThe8022Instructions) {
   SelectProcessor(P8041A);
-  EXPECT_EQ(UnavailableSet(), (std::set<int>{6, 37, 42, 47, 97, 98, 103, 107, 108, 119, 121, 128}));
+  // JNI (62) and SEL MB0/MB1 (129) included: their opcodes are JOBF, EN DMA
+  // and EN FLAGS there.
+  EXPECT_EQ(UnavailableSet(), (std::set<int>{6, 37, 42, 47, 62, 97, 98, 103, 107, 108, 119, 121, 128, 129}));
 }
 
 TEST_F(ProcessorSelection, The8021HasPort0ButNoInterrupts) {
