@@ -107,7 +107,7 @@ static void DeclareExternal(int slot) {
     symbol.Kind = External;
     symbol.Value = 0;
     symbol.Flags = static_cast<uint16_t>(NextExternalNumber()) | FlagDefined | FlagFixed;
-    symbol.DefLine = ThisPass().lineNumber;
+    MarkDefinition(symbol);
     return;
   }
   if (symbol.Flags & FlagPublic) ReportError(PassTwo, ErrMultipleDeclaration);

@@ -56,7 +56,7 @@ void DeclareSegment(SymbolRecord& symbol, int type) {
     return;
   }
   symbol.Kind = SegmentName;
-  symbol.DefLine = ThisPass().lineNumber;
+  MarkDefinition(symbol);
   symbol.Flags = static_cast<uint16_t>(NextSegmentNumber());
   symbol.Flags |= FlagDefined | FlagFixed | type << FlagSegmentTypeShift;
 }

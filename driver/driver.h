@@ -22,6 +22,7 @@ struct PassRecord {
   int16_t LSTCOD, LSTOUT, LSTCND, LSTFOR, LSTWID, LSTMAC, LSTEXP, LSTPAG, LOCSYM;
   uint32_t lineNumber;      // lines read in this pass over all files; never reset
   uint32_t fileLineNumber;  // line within the current file
+  uint32_t expansionLine;   // macro-expansion lines read since the last file line
   int16_t nestLevel;        // 0 for the main source, up to 3
   int16_t ifDepth;          // open IFs
   int16_t ifOffDepth;       // depth at which assembly was switched off, 0 while on

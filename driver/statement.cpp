@@ -165,7 +165,7 @@ static void DefineLabel() {
   if ((symbol.Flags & FlagDefined) && (symbol.Flags & FlagFixed)) ReportError(PassOne, ErrDuplicateLabel);
 
   symbol.Value = label.value;
-  symbol.DefLine = ThisPass().lineNumber;
+  MarkDefinition(symbol);
   uint16_t flags = label.flags | FlagDefined;
   flags = label.redefinable ? flags & ~FlagFixed : flags | FlagFixed;
   symbol.Flags = flags;

@@ -236,8 +236,7 @@ void PushSymbol(bool& definedBefore) {
   int slot = EnterSymbol();
   AddReference(slot);
   const SymbolRecord& symbol = Sym(slot);
-  uint32_t line = ThisPass().lineNumber;
-  if (symbol.Kind == External && symbol.DefLine > line)
+  if (symbol.Kind == External && symbol.DefLine > ThisPass().lineNumber)
     ReportError(PassTwo, ErrMultipleDeclaration);
   if (!(symbol.Flags & FlagDefined)) {
     Expr.AllDefined = false;
@@ -249,7 +248,7 @@ void PushSymbol(bool& definedBefore) {
   uint16_t number = symbol.Flags & FlagNumberMask;
   if (symbol.Kind == SegmentName) PushResult(0, SegmentName, number);
   else PushResult(symbol.Value, symbol.Kind, number);
-  if (symbol.DefLine == 0 || symbol.DefLine >= line) definedBefore = false;
+  if (!DefinedBeforeThisLine(symbol)) definedBefore = false;
 }
 
 void PushString() {

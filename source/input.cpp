@@ -74,6 +74,7 @@ bool ReadFromFiles() {
   if (!file.AtEndOfFile()) {
     ++pass.fileLineNumber;
     ++pass.lineNumber;
+    pass.expansionLine = 0;
     ReadFileLine(CurrentHandle());
     return true;
   }
@@ -138,7 +139,10 @@ void ReadFileLine(int handle) {
 void ReadSourceLine() {
   for (;;) {
     bool lineObtained = false;
-    if (Macro.ExpandingMacro && NextBodyLine()) lineObtained = true;
+    if (Macro.ExpandingMacro && NextBodyLine()) {
+      lineObtained = true;
+      ++ThisPass().expansionLine;
+    }
     if (!Macro.ExpandingMacro) {
       lineObtained = ReadFromFiles();
       if (Driver.EndOfSource) return;

@@ -196,6 +196,17 @@ char PoolChar(int16_t position) {
   return Symbols.NamePool[position / PoolPageSize][position % PoolPageSize];
 }
 
+void MarkDefinition(SymbolRecord& symbol) {
+  symbol.DefLine = ThisPass().lineNumber;
+  symbol.DefExpansionLine = ThisPass().expansionLine;
+}
+
+bool DefinedBeforeThisLine(const SymbolRecord& symbol) {
+  const PassRecord& pass = ThisPass();
+  if (symbol.DefLine == 0 || symbol.DefLine > pass.lineNumber) return false;
+  return symbol.DefLine < pass.lineNumber || symbol.DefExpansionLine < pass.expansionLine;
+}
+
 // Records the current line once per line, in pass two of a cross-referenced
 // run. Pass two's line numbers never decrease, so a line already recorded is
 // the last one of the list.

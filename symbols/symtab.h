@@ -32,6 +32,7 @@ struct SymbolRecord {
   CrossRefNode* References;
   CrossRefNode* LastReference;  // the list's last node, for appending
   uint32_t DefLine;        // line of the last definition, 0 until defined
+  uint32_t DefExpansionLine;  // its place within a macro expansion on that line, 0 for the line itself
   uint8_t Kind;            // 0 absolute, 1 relocatable, 2 external, 3 segment name
   uint16_t Flags;          // Flag* bits and the segment or external number
   Value32 Value;           // for a macro: the body's start position
@@ -81,6 +82,12 @@ int HashName(const char* name, int length);
 int EnterSymbol();
 char PoolChar(int16_t position);
 void AddReference(int slot);
+// Records the line being assembled as the symbol's definition: its line
+// number and its place within the macro expansion that line called.
+void MarkDefinition(SymbolRecord& symbol);
+// The symbol's definition stands on a line read before the current one in
+// this pass; an earlier line of the same macro expansion counts as before.
+bool DefinedBeforeThisLine(const SymbolRecord& symbol);
 // End-of-module clean-up: keeps macros and DEFINE symbols only.
 void PurgeModuleSymbols();
 // Releases every record and page (start of a run).

@@ -44,6 +44,8 @@ class ExpressionTest : public testing::Test {
     Driver.Pass[1].lineNumber = CurrentLine;
     Driver.Pass[0].fileLineNumber = CurrentLine;
     Driver.Pass[1].fileLineNumber = CurrentLine;
+    Driver.Pass[0].expansionLine = 0;
+    Driver.Pass[1].expansionLine = 0;
     Driver.RunDate = DateTime{58, 7, 13, 19, 4, 1987};
     Segments.LocationCounter = 0;
     Segments.Relocatable = false;
@@ -54,7 +56,7 @@ class ExpressionTest : public testing::Test {
 
   // Defines a symbol as the directives would.
   static void Define(const char* name, uint8_t kind, Value32 value, uint16_t number,
-                     uint32_t defLine) {
+                     uint32_t defLine, uint32_t defExpansionLine = 0) {
     Scan.TokenLength = static_cast<int16_t>(std::strlen(name));
     std::memcpy(Scan.TokenText + 1, name, Scan.TokenLength);
     SymbolRecord& symbol = Sym(EnterSymbol());
@@ -62,6 +64,7 @@ class ExpressionTest : public testing::Test {
     symbol.Value = value;
     symbol.Flags = static_cast<uint16_t>(FlagDefined | FlagFixed | number);
     symbol.DefLine = defLine;
+    symbol.DefExpansionLine = defExpansionLine;
   }
 
   static void StartLine(const char* text) {
@@ -360,6 +363,26 @@ TEST_F(ExpressionTest, DefinedBeforeNeedsAnEarlierLine) {
     EXPECT_EQ(out.errors, 0) << c.text;
     EXPECT_TRUE(Expr.AllDefined) << c.text;
     EXPECT_EQ(out.result.DefinedBefore, c.definedBefore) << c.text;
+  }
+}
+
+// The lines of a macro expansion share the calling line's number; their
+// places within the expansion order them.
+TEST_F(ExpressionTest, DefinedBeforeWithinAMacroExpansion) {
+  Driver.Pass[1].expansionLine = 3;
+  Define("CallLine", Absolute, 1, 0, CurrentLine);
+  Define("Earlier", Absolute, 2, 0, CurrentLine, 2);
+  Define("Same", Absolute, 3, 0, CurrentLine, 3);
+  Define("Later", Absolute, 4, 0, CurrentLine, 4);
+  Define("LineBefore", Absolute, 5, 0, CurrentLine - 1, 9);
+  Define("LineAfter", Absolute, 6, 0, CurrentLine + 1, 0);
+  const struct {
+    const char* text;
+    bool definedBefore;
+  } cases[] = {{"CallLine", true}, {"Earlier", true},    {"Same", false},
+               {"Later", false},   {"LineBefore", true}, {"LineAfter", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Evaluate(c.text).result.DefinedBefore, c.definedBefore) << c.text;
   }
 }
 
