@@ -214,7 +214,10 @@ void ListLine() {
       AppendRight(out, pass.fileLineNumber, 5);
     }
   }
-  out += "  ";
+  // Two blanks follow the line field; a line number of six digits takes one
+  // of them, so that the address and the text keep their columns.
+  const int lineField = wide ? 12 : 5;
+  AppendSpaces(out, std::max(1, lineField + 2 - static_cast<int>(out.size())));
   if (!Line.ListAddress || !Conditional.Assembling) out += "    ";
   else AppendHex16(out, Line.PendingLabel.value);
   out += ' ';

@@ -104,6 +104,13 @@ void AppendTypeField(std::string& out, const SymbolRecord& s) {
   AppendSpaces(out, 8 - static_cast<int>(out.size() - start));
 }
 
+// A referring line right-aligned in 6 columns, after one blank at least: a
+// number of six digits takes the room it needs.
+void AppendReference(std::string& out, uint32_t line) {
+  out += ' ';
+  AppendRight(out, line, 5);
+}
+
 // Writes the line built so far, counted on the page, and starts the next one
 // after indent blanks.
 void BreakLine(std::string& out, int indent) {
@@ -143,7 +150,7 @@ void PrintEntry(const SymbolRecord& s) {
   for (const CrossRefNode* node = s.References; node; node = node->Next) {
     for (int k = 0; k < node->Count; ++k) {
       if (shown > 0 && shown % ReferencesPerLine == 0) BreakLine(out, 32);
-      AppendRight(out, node->Lines[k], 6);
+      AppendReference(out, node->Lines[k]);
       ++shown;
     }
   }

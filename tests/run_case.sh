@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Runs one end-to-end case: a folder holding the sources, a file "args" with
-# the command tail (and optionally "stdin"), and a folder "expected" with:
+# the command tail (and optionally "stdin"), optionally a bash script
+# "prepare" run in the work folder first (to generate sources too large to
+# keep), and a folder "expected" with:
 #   console      the text written to standard output
+#   stderr       the text written to standard error (when absent, standard
+#                error is passed through and not compared)
 #   status       the exit status (0 when absent)
 #   NAME         any other file: compared with the file NAME the run wrote;
 #                NAME.r03.dump is compared with "mcs48dump --raw NAME.r03",
@@ -15,14 +19,14 @@ rm -rf "$work/expected"
 cd "$work"
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-545835600}   # 19 Apr 1987 13:00:00 UTC
 [ -f epoch ] && SOURCE_DATE_EPOCH=$(cat epoch)
+[ -f prepare ] && bash prepare
 args=""
 [ -f args ] && args=$(cat args)
 status=0
-if [ -f stdin ]; then
-  "$asm" $args <stdin >console.out || status=$?
-else
-  "$asm" $args </dev/null >console.out || status=$?
-fi
+input=/dev/null
+[ -f stdin ] && input=stdin
+"$asm" $args <"$input" >console.out 2>stderr.out || status=$?
+[ -f "$case/expected/stderr" ] || cat stderr.out >&2
 fail=0
 want_status=0
 [ -f "$case/expected/status" ] && want_status=$(cat "$case/expected/status")
@@ -34,6 +38,7 @@ for exp in "$case"/expected/*; do
   case $name in
     status) continue ;;
     console) got=console.out ;;
+    stderr) got=stderr.out ;;
     *.r03.dump) got=$name.got; "$dump" --raw "${name%.dump}" >"$got" 2>&1 || true ;;
     *.r03.text) got=$name.got; "$dump" "${name%.text}" >"$got" 2>&1 || true ;;
     *) got=$name ;;
