@@ -15,6 +15,9 @@
 #include "platform/platform.h"
 #include "source/input.h"
 #include "source/macro.h"
+#include "symbols/symtab.h"
+
+DiagState Diag;
 
 // The message of every error code; codes 8, 17 and 22 get a value appended.
 //    code   message
@@ -76,6 +79,15 @@ static std::string AppendedValue(int code) {
   }
 }
 
+// The message text with its appended value.
+static std::string MessageText(int code) {
+  std::string text = code >= 0 && code < 32 ? std::string(MessageTable[code]) : std::string();
+  return text + AppendedValue(code);
+}
+
+// The caret's column, from 1: under the first character of the current token.
+static int CaretColumn() { return std::max(Scan.ScanPos - Scan.TokenLength, 1); }
+
 // Reads the scanner's line and token position and the running pass's line
 // numbers; builds "Error in ..." with the message, the line and the caret line.
 std::string FormatErrorReport(int code) {
@@ -85,10 +97,7 @@ std::string FormatErrorReport(int code) {
     name.erase(name.find_last_not_of(' ') + 1);
     report += "/" + std::to_string(ThisPass().fileLineNumber) + " in \"" + name + "\" ";
   }
-  report += ": ";
-  if (code >= 0 && code < 32) report += MessageTable[code];
-  report += AppendedValue(code);
-  report += '\n';
+  report += ": " + MessageText(code) + '\n';
 
   // The line as read stops at its first end marker: a cut line holds a
   // marker before its length.
@@ -96,15 +105,38 @@ std::string FormatErrorReport(int code) {
   for (int i = 1; i <= length && Scan.LineBuffer[i] != EndOfLineMarker; ++i) report += Scan.LineBuffer[i];
   report += '\n';
 
-  int column = Scan.ScanPos - Scan.TokenLength;
-  if (column >= 2) report.append(column - 1, ' ');
+  report.append(CaretColumn() - 1, ' ');
   report += "^\n";
+  return report;
+}
+
+// The line of a macro expansion is reported at the file line that called the
+// macro (expansion lines share its counters), the notes naming each macro's
+// MACRO line from the innermost call out; then each file that includes the
+// current one, from the innermost include out.
+std::string FormatGnuReport(int code) {
+  const PassRecord& pass = ThisPass();
+  const TextReader* handles = Input.Handles + Driver.CurrentPass * 4;
+  std::string report = handles[pass.nestLevel].path + ':' + std::to_string(pass.fileLineNumber) + ':' +
+                       std::to_string(CaretColumn()) + ": error: " + MessageText(code) + '\n';
+  for (const MacroFrame* frame = Macro.LineFrame; frame != nullptr && frame != Macro.BaseFrame;
+       frame = frame->previous) {
+    const MacroOrigin* origin = FindMacroOrigin(frame->macro);
+    if (origin == nullptr) continue;
+    report += origin->file + ':' + std::to_string(origin->line) + ": note: in expansion of macro ";
+    const SymbolRecord& macro = *origin->macro;
+    for (int i = 0; i < macro.NameLength; ++i) report += PoolChar(static_cast<int16_t>(macro.NameStart + i));
+    report += '\n';
+  }
+  for (int level = pass.nestLevel - 1; level >= 0; --level)
+    report += "note: included from " + handles[level].path + ':' + std::to_string(pass.savedFileLine[level]) + '\n';
   return report;
 }
 
 // The report rule: the named pass, while assembling, first error of the line.
 // Counts the report in ModuleErrors and writes it to the list file and, unless
-// that is the console, to the console.
+// that is the console, to the console; with --gnu-errors standard error gets
+// the GNU form in place of the console copy.
 void ReportError(int pass, int code) {
   if (Driver.CurrentPass != pass || !Conditional.Assembling || Line.ErrorReported) return;
   Driver.ModuleErrors++;
@@ -112,7 +144,8 @@ void ReportError(int pass, int code) {
   AdvanceLines(3);
   std::string report = FormatErrorReport(code);
   if (Listing.ListFile.IsOpen()) Listing.ListFile.Write(report);
-  if (!Options.ListToConsole) ConsoleWrite(report);
+  if (Diag.GnuErrors) ErrorStreamWrite(FormatGnuReport(code));
+  else if (!Options.ListToConsole) ConsoleWrite(report);
 }
 
 // Errors the expression evaluator finds, reported in the running pass only

@@ -18,9 +18,18 @@ enum ErrorCode : int {
 
 extern const std::string_view MessageTable[32];
 
+// Set by the program entry from its flags for the whole run.
+struct DiagState {
+  bool GnuErrors;  // --gnu-errors: reports go to standard error in the GNU form
+};
+extern DiagState Diag;
+
 // Reports code when the current pass is pass, while assembling, once per line.
 void ReportError(int pass, int code);
 void ReportIfFinal(int code);
 void ReportForced(int code);
 // The report text (three lines) for the current line and token.
 std::string FormatErrorReport(int code);
+// The same report in the form editors read: "FILE:LINE:COLUMN: error:
+// MESSAGE", then a note for each macro expansion and include it lies in.
+std::string FormatGnuReport(int code);

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "diag/diag.h"
 #include "directives/linkage.h"
 #include "directives/segments.h"
 #include "driver/options.h"
@@ -81,7 +82,8 @@ void RunAssembly(const std::string& commandTail) {
 
 }  // namespace
 
-int RunAssembler(const std::string& commandTail) {
+int RunAssembler(const std::string& commandTail, bool gnuErrors) {
+  Diag.GnuErrors = gnuErrors;
   int status;
   try {
     RunAssembly(commandTail);

@@ -52,7 +52,8 @@ extern DriverState Driver;
 
 inline PassRecord& ThisPass() { return Driver.Pass[Driver.CurrentPass]; }
 
-// Runs one whole assembly; commandTail is the arguments joined by blanks.
+// Runs one whole assembly; commandTail is the arguments joined by blanks;
+// gnuErrors also sends every report to standard error in the GNU form.
 // Returns the exit status: 0 no error, 1 errors reported, 2 fatal stop.
-int RunAssembler(const std::string& commandTail);
+int RunAssembler(const std::string& commandTail, bool gnuErrors = false);
 void AssemblePass();

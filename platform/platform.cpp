@@ -86,6 +86,11 @@ void ConsoleWriteLine(std::string_view text) {
 
 void ConsoleFlush() { std::fflush(stdout); }
 
+void ErrorStreamWrite(std::string_view text) {
+  ConsoleFlush();
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 bool ConsoleReadLine(std::string& line) {
   ConsoleFlush();
   line.clear();
@@ -98,14 +103,16 @@ bool ConsoleReadLine(std::string& line) {
 
 // ---- TextReader ----
 
-bool TextReader::Open(const std::string& path) {
+bool TextReader::Open(const std::string& name) {
   Close();
-  std::string chosen = path;
+  std::string chosen = name;
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) FindCaseInsensitive(path, chosen);
+  if (!std::filesystem::exists(name, error)) FindCaseInsensitive(name, chosen);
   if (std::filesystem::is_directory(chosen, error)) return false;
   file = std::fopen(chosen.c_str(), "rb");
-  return file != nullptr;
+  if (file == nullptr) return false;
+  path = chosen;
+  return true;
 }
 
 // Makes at least n bytes available from position on, unless the file ends
@@ -151,6 +158,7 @@ void TextReader::SkipLineEndSlow() {
 void TextReader::Close() {
   if (file != nullptr) std::fclose(file);
   file = nullptr;
+  path.clear();
   length = position = 0;
   ended = false;
 }

@@ -14,6 +14,9 @@ void ConsoleWriteLine(std::string_view text = {});
 // Reads one keyboard line without its line end; false when input has ended.
 bool ConsoleReadLine(std::string& line);
 void ConsoleFlush();
+// Standard error, written at once; the console is flushed first, so that a
+// terminal shows the two in the order they were written.
+void ErrorStreamWrite(std::string_view text);
 
 // High bit set in each byte of word below 32, a control character; exact for
 // the lowest such byte (bytes above it may be flagged falsely).
@@ -28,6 +31,7 @@ inline bool IsRunStop(unsigned char c) { return c == '\n' || c == '\r' || c == '
 // a missing final line end and Ctrl-Z as the end of the file.
 struct TextReader {
   std::FILE* file = nullptr;
+  std::string path;    // the file opened, after any case-insensitive match
   unsigned char buffer[65536];
   size_t length = 0;   // bytes held in buffer
   size_t position = 0; // next byte to deliver
@@ -35,7 +39,7 @@ struct TextReader {
 
   // Opens the path; when it does not exist, a case-insensitive match of
   // the last path component in its directory is tried.
-  bool Open(const std::string& path);
+  bool Open(const std::string& name);
   bool IsOpen() const { return file != nullptr; }
   // At a line end or the end of the file; inline for the common case of an
   // ordinary character already in the buffer.

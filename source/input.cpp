@@ -139,6 +139,7 @@ void ReadFileLine(int handle) {
 void ReadSourceLine() {
   for (;;) {
     bool lineObtained = false;
+    Macro.LineFrame = nullptr;
     if (Macro.ExpandingMacro && NextBodyLine()) {
       lineObtained = true;
       ++ThisPass().expansionLine;

@@ -13,6 +13,7 @@
 #include "driver/statement.h"
 #include "lexer/scanner.h"
 #include "listing/listing.h"
+#include "source/input.h"
 #include "symbols/symtab.h"
 
 MacroState Macro;
@@ -389,7 +390,28 @@ void ScanParameter(int& first, int& end) {
   end = TokenColumn();
 }
 
+// The file and line of the MACRO line just read, kept for the macro; a
+// macro defined again keeps its latest definition.
+void RecordOrigin(const SymbolRecord& symbol) {
+  const PassRecord& pass = ThisPass();
+  MacroOrigin origin{&symbol, Input.Handles[Driver.CurrentPass * 4 + pass.nestLevel].path, pass.fileLineNumber};
+  for (MacroOrigin& known : Macro.Origins) {
+    if (known.macro == &symbol) {
+      known = std::move(origin);
+      return;
+    }
+  }
+  Macro.Origins.push_back(std::move(origin));
+}
+
 }  // namespace
+
+const MacroOrigin* FindMacroOrigin(int slot) {
+  const SymbolRecord* symbol = Symbols.SymbolHashTable[slot];
+  for (const MacroOrigin& origin : Macro.Origins)
+    if (origin.macro == symbol) return &origin;
+  return nullptr;
+}
 
 MacroFrame* PushFrame(int macro) {
   EnsureBaseFrame();
@@ -441,6 +463,7 @@ void DefineMacro() {
       symbol.BodyEnd = symbol.Value;
       symbol.Flags |= FlagDefined | FlagMacro;
       symbol.DefLine = Driver.Pass[0].lineNumber;
+      RecordOrigin(symbol);
       // The block in memory may hold text of an expansion.
       if (Macro.ScratchOpened) ReadBlock(Macro.WritePosition.block);
     }
@@ -564,6 +587,7 @@ bool NextBodyLine() {
   }
   Scan.LineLength = static_cast<int16_t>(length);
   Scan.LineBuffer[length + 1] = EndOfLineMarker;
+  Macro.LineFrame = frame;  // before the escapes, whose errors belong to this line
   ExpandEscapes();
   return true;
 }
@@ -594,6 +618,7 @@ void ResetMacroPass() {
   Macro.UniqueCounter = 0;
   Macro.MacroStackPointer = 0;
   Macro.MacroBeingDefined = 0;
+  Macro.LineFrame = nullptr;
   ReleaseCallFrames();
 }
 
@@ -614,4 +639,6 @@ void ResetMacroState() {
   Macro.MacroStackPointer = 0;
   Macro.UniqueCounter = 0;
   Macro.FrameCount = 0;
+  Macro.LineFrame = nullptr;
+  Macro.Origins.clear();
 }

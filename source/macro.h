@@ -2,8 +2,12 @@
 // and the backslash escape language.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 #include "expr/value32.h"
 #include "platform/platform.h"
+
+struct SymbolRecord;
 
 struct ScratchPosition {
   uint16_t block;   // record number, from 1
@@ -31,6 +35,13 @@ struct MacroFrame {
   MacroFrame* previous;
 };
 
+// Where a macro was defined, for the notes of reports in its expansions.
+struct MacroOrigin {
+  const SymbolRecord* macro;
+  std::string file;  // the file holding its MACRO line, as opened
+  uint32_t line;     // that line's number within the file
+};
+
 constexpr int ParameterPageSize = 1024;
 constexpr int ParameterPages = 33;
 // Frames held at once; a deeper nesting of calls stops the run.
@@ -53,6 +64,8 @@ struct MacroState {
   MacroFrame* CurrentFrame;    // the innermost call (BaseFrame when none)
   char* ParameterText[33];     // pages of 1024 characters holding the calls' parameters
   int FrameCount;              // frames allocated, the base frame included
+  const MacroFrame* LineFrame; // the call whose body gave the current line; null for a file line
+  std::vector<MacroOrigin> Origins;  // one for each macro defined in the run
 };
 extern MacroState Macro;
 
@@ -68,6 +81,8 @@ void ExpandEscapes();
 MacroFrame* PushFrame(int macro);
 // Appends a parameter's text to CurrentFrame (dropped beyond ten).
 void AddParameter(const char* text, int length);
+// Where the macro in slot was defined; null when it never was.
+const MacroOrigin* FindMacroOrigin(int slot);
 // Per-pass reset of the definition and expansion state.
 void ResetMacroPass();
 // Start of a run: releases frames and pages, closes the scratch file.

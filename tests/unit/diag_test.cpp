@@ -139,6 +139,25 @@ TEST_F(Diagnostics, AfterAnIncludeTheReportNamesTheFileAndItsLine) {
   EXPECT_EQ(FirstLine(FormatErrorReport(ErrTooLongLine)), R"(Error in 57/12 in "defs.inc" : Too long line)");
 }
 
+// The GNU form names the file as opened and the line within it, the caret's
+// column, and every file of the include chain from the innermost out.
+TEST_F(Diagnostics, GnuFormNamesTheFileLineColumnAndIncludeChain) {
+  SetLine(" JMP XYZ", 6, 3);
+  Input.Handles[0].path = "src/Main.s03";
+  EXPECT_EQ(FormatGnuReport(ErrUndefinedLabel), "src/Main.s03:12:6: error: Undefined label: XYZ\n");
+  Input.Handles[1].path = "defs.inc";
+  Input.Handles[2].path = "deeper.inc";
+  Driver.Pass[0].nestLevel = 2;
+  Driver.Pass[0].savedFileLine[0] = 4;
+  Driver.Pass[0].savedFileLine[1] = 9;
+  SetLine("$", 1, 0);
+  EXPECT_EQ(FormatGnuReport(ErrTooDeep),
+            "deeper.inc:12:1: error: Too deep file nesting, >3\n"
+            "note: included from defs.inc:9\n"
+            "note: included from src/Main.s03:4\n");
+  for (TextReader& handle : Input.Handles) handle.path.clear();
+}
+
 TEST_F(Diagnostics, SomeMessagesCarryAValue) {
   SetLine(" JMP XYZ", 6, 3);
   EXPECT_EQ(FirstLine(FormatErrorReport(ErrUndefinedLabel)), "Error in 57: Undefined label: XYZ");
