@@ -76,7 +76,7 @@ TEST_F(PlatformTest, WritersDeliverExactlyTheirBytes) {
   }
   bytes.WriteByte(255);
   expected += '\xff';
-  bytes.Close();
+  bytes.Commit();
   EXPECT_EQ(FileText("out.r03"), expected);
 
   TextWriter text;
@@ -163,13 +163,15 @@ TEST_F(PlatformTest, KeyboardLinesEndAtTheEndOfInput) {
   MakeFile("keys.txt", "first\r\n\nlast");
   ASSERT_NE(std::freopen(Path("keys.txt").c_str(), "r", stdin), nullptr);
   std::string line;
-  EXPECT_TRUE(ConsoleReadLine(line));
+  bool tooLong;
+  EXPECT_TRUE(ConsoleReadLine(line, tooLong));
   EXPECT_EQ(line, "first");
-  EXPECT_TRUE(ConsoleReadLine(line));
+  EXPECT_TRUE(ConsoleReadLine(line, tooLong));
   EXPECT_EQ(line, "");
-  EXPECT_TRUE(ConsoleReadLine(line));
+  EXPECT_TRUE(ConsoleReadLine(line, tooLong));
   EXPECT_EQ(line, "last");
-  EXPECT_FALSE(ConsoleReadLine(line));
+  EXPECT_FALSE(tooLong);
+  EXPECT_FALSE(ConsoleReadLine(line, tooLong));
 }
 
 TEST(FatalStopTest, WritesTheLineAndThrows) {
