@@ -3,6 +3,11 @@
 # the command tail (and optionally "stdin"), and a folder "expected" with:
 #   console      the text written to standard output
 #   status       the exit status (0 when absent)
+# A case that needs more than one run with given answers (pipes, signals,
+# full devices, files present beforehand) holds a bash "script" in place of
+# "args": it runs in the case's copy with ASM and DUMP naming the programs,
+# and its standard output and exit status are compared as the console and
+# the status.
 #   NAME         any other file: compared with the file NAME the run wrote;
 #                NAME.r03.dump is compared with "mcs48dump --raw NAME.r03",
 #                NAME.r03.text with "mcs48dump NAME.r03" (the described form).
@@ -18,7 +23,9 @@ export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-545835600}   # 19 Apr 1987 13:00:0
 args=""
 [ -f args ] && args=$(cat args)
 status=0
-if [ -f stdin ]; then
+if [ -f script ]; then
+  ASM=$asm DUMP=$dump bash ./script >console.out || status=$?
+elif [ -f stdin ]; then
   "$asm" $args <stdin >console.out || status=$?
 else
   "$asm" $args </dev/null >console.out || status=$?
