@@ -46,8 +46,10 @@ const char* OutputIncluded(const TextReader& file) {
 // the file is one of the outputs.
 bool OpenIncludeFile() {
   std::string name;
-  for (int i = 2; i <= Scan.LineLength + 1 && static_cast<unsigned char>(Scan.LineBuffer[i]) > 32; ++i) {
-    name += Scan.LineBuffer[i];
+  for (int i = 2; i <= Scan.LineLength + 1; ++i) {
+    const unsigned char c = static_cast<unsigned char>(Scan.LineBuffer[i]);
+    if (c <= 32 || c == 127) break;
+    name += static_cast<char>(c);
   }
   if (name.empty()) return false;
   const int handle = CurrentHandle();
