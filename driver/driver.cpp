@@ -57,7 +57,8 @@ void TotalSummary() {
   ModuleSummary(true);
 }
 
-// Closing is safe to repeat: every file closed stays closed.
+// Closing is safe to repeat: every file closed stays closed. An object file
+// not committed by then is given up, and an older one stays as it was.
 void CloseRunFiles() {
   Object.File.Close();
   CloseSourceFiles();
@@ -66,7 +67,9 @@ void CloseRunFiles() {
 }
 
 // Banner, files, the modules until the source ends, the object file's end
-// byte, and the totals when there were two modules or more.
+// byte, and the totals when there were two modules or more. The object file
+// takes its name last, once the list file and the console have taken all
+// their text, so that a run stopped by a failed output leaves none.
 void RunAssembly(const std::string& commandTail) {
   WriteBanner();
   ObtainFiles(commandTail);
@@ -76,35 +79,42 @@ void RunAssembly(const std::string& commandTail) {
     AssembleModule();
   } while (!Driver.EndOfSource);
   Object.File.WriteByte(255);  // the end of the object file
-  Object.File.Close();
   if (Driver.ModuleCount >= 2) TotalSummary();
+  Listing.ListFile.Close();
+  ConsoleFlush();
+  Object.File.Commit();
+}
+
+// Runs the assembly; a fatal stop or exhausted memory gives status 2.
+int Assemble(const std::string& commandTail) {
+  try {
+    try {
+      RunAssembly(commandTail);
+    } catch (const std::bad_alloc&) {
+      FatalStop("Not enough memory");
+    }
+  } catch (const FatalError&) {
+    return 2;
+  }
+  return Driver.TotalErrors > 0 ? 1 : 0;
 }
 
 }  // namespace
 
 int RunAssembler(const std::string& commandTail, bool gnuErrors) {
   Diag.GnuErrors = gnuErrors;
-  int status;
-  try {
-    RunAssembly(commandTail);
-    status = Driver.TotalErrors > 0 ? 1 : 0;
-  } catch (const FatalError&) {
-    status = 2;
-  } catch (const std::bad_alloc&) {
-    ConsoleWriteLine("Not enough memory");
-    status = 2;
-  }
-  // A file that cannot be written while closing stops the run as well; the
-  // failing file is closed by then, so the loop ends.
+  int status = Assemble(commandTail);
+  // A file or the console failing while closing stops the run as well; the
+  // failing one is closed by then, so the loop ends.
   for (;;) {
     try {
       CloseRunFiles();
+      ConsoleFlush();
       break;
     } catch (const FatalError&) {
       status = 2;
     }
   }
-  ConsoleFlush();
   return status;
 }
 

@@ -58,16 +58,21 @@ char PeekRaw(const AnswerLine& answers) { return Exhausted(answers) ? ' ' : answ
 
 char PeekAnswer(const AnswerLine& answers) { return UpperAscii(PeekRaw(answers)); }
 
-// The next keyboard line becomes the answers; console input ended stops the run.
-void LoadKeyboardLine(AnswerLine& answers) {
+// The next keyboard line becomes the answers; console input ended stops the
+// run. A line too long to hold is refused whole: false, and the question is
+// asked again.
+bool LoadKeyboardLine(AnswerLine& answers) {
   std::string line;
-  if (!ConsoleReadLine(line)) {
+  bool tooLong;
+  if (!ConsoleReadLine(line, tooLong)) {
     ConsoleWriteLine();  // the prompt left the cursor on its line
     FatalStop("Console input ended while waiting for an answer.");
   }
-  answers.text = line;
-  answers.position = 1;
   ++answers.linesRead;
+  answers.position = 1;
+  answers.text = tooLong ? std::string() : line;
+  if (tooLong) ConsoleWriteLine("Too long parameter");
+  return !tooLong;
 }
 
 // After a failed answer the rest of the line is dropped and the next answer
@@ -82,8 +87,13 @@ void SkipOneComma(AnswerLine& answers) {
   if (PeekAnswer(answers) == ',') ++answers.position;
 }
 
-void ReportOpenFailure(const std::string& displayName) {
-  ConsoleWriteLine("Could not open \"" + displayName + "\"");
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }
+
+bool HoldsControl(std::string_view text) {
+  for (char c : text) {
+    if (IsControl(c)) return true;
+  }
+  return false;
 }
 
 // Opens the main source for both passes (handles 0 and 4), trying the
@@ -107,17 +117,29 @@ bool OpenSource(const std::string& name) {
   return false;
 }
 
-// Opens the file of the kind; its display name goes into Options.
+// Why an output answer may not be used: it names the source or the list
+// file; null when it names neither.
+const char* TakenFile(std::string_view name, int kind) {
+  if (IsConsoleName(name)) return nullptr;
+  const FileIdentity file = IdentityOfPath(NameAsUsed(name, NameKinds[kind].extension));
+  if (SameRegularFile(file, Input.Handles[0].identity)) return "it is the source file";
+  if (kind == ObjectKind && SameRegularFile(file, Listing.ListFile.identity)) return "it is the list file";
+  return nullptr;
+}
+
+// Opens the file of the kind; its display name goes into Options. An output
+// naming a file already taken is refused before it is touched.
 bool OpenByKind(int kind, const std::string& name) {
-  switch (kind) {
-    case SourceKind:
-      return OpenSource(name);
-    case ListKind:
-      return OpenNamedFile(Listing.ListFile, name, NameKinds[ListKind].extension, true, Options.ListName,
-                           Options.ListToConsole);
-    default:
-      return OpenNamedFile(Object.File, name, NameKinds[ObjectKind].extension, true, Options.ObjectName);
+  if (kind == SourceKind) return OpenSource(name);
+  if (const char* taken = TakenFile(name, kind)) {
+    ReportOpenFailure(LowerText(NameAsUsed(name, NameKinds[kind].extension)), taken);
+    return false;
   }
+  if (kind == ListKind) {
+    return OpenNamedFile(Listing.ListFile, name, NameKinds[ListKind].extension, true, Options.ListName,
+                         Options.ListToConsole);
+  }
+  return OpenNamedFile(Object.File, name, NameKinds[ObjectKind].extension, true, Options.ObjectName);
 }
 
 // "Source file [.qrc/.s03]=", "List file [.lst]=", "Object file [base.r03]=".
@@ -208,7 +230,24 @@ bool ReadOptions(AnswerLine& answers, OptionLetters& letters) {
   return true;
 }
 
+// Why the reader refused: a file that is there but no regular file.
+std::string_view Refusal(const TextReader& file) { return file.notRegular ? "not a regular file" : ""; }
+std::string_view Refusal(const TextWriter&) { return {}; }
+std::string_view Refusal(const ByteWriter&) { return {}; }
+
 }  // namespace
+
+void ReportOpenFailure(std::string_view displayName, std::string_view reason) {
+  std::string line = "Could not open \"";
+  // A control character in a typed name is shown as "?", never sent to the terminal.
+  for (char c : displayName) line += IsControl(c) ? '?' : c;
+  line += '"';
+  if (!reason.empty()) {
+    line += ": ";
+    line += reason;
+  }
+  ConsoleWriteLine(line);
+}
 
 std::string NameAsUsed(std::string_view name, std::string_view defaultExtension) {
   const size_t slash = name.rfind('/');
@@ -240,8 +279,9 @@ bool OpenDiskFile(File& file, std::string_view name, std::string_view defaultExt
   const bool console = IsConsoleName(name);
   displayName = LowerText(console ? std::string(name) : NameAsUsed(name, defaultExtension));
   if (!console && file.Open(NameAsUsed(name, defaultExtension))) return true;
+  const std::string_view reason = console ? std::string_view() : Refusal(file);
   file.Close();
-  if (reportFailure) ReportOpenFailure(displayName);
+  if (reportFailure) ReportOpenFailure(displayName, reason);
   return false;
 }
 
@@ -258,23 +298,28 @@ bool OpenNamedFile(TextWriter& file, std::string_view name, std::string_view def
     file.OpenConsole();
     return true;
   }
-  return OpenDiskFile(file, name, defaultExtension, reportFailure, displayName);
+  const bool opened = OpenDiskFile(file, name, defaultExtension, reportFailure, displayName);
+  if (opened) file.shownName = displayName;
+  return opened;
 }
 
 bool OpenNamedFile(ByteWriter& file, std::string_view name, std::string_view defaultExtension, bool reportFailure,
                    std::string& displayName) {
-  return OpenDiskFile(file, name, defaultExtension, reportFailure, displayName);
+  const bool opened = OpenDiskFile(file, name, defaultExtension, reportFailure, displayName);
+  if (opened) file.shownName = displayName;
+  return opened;
 }
 
 // answer = [','] { ' ' } name, the name up to a blank or a comma, at most 58
-// characters; none takes the default name (for the object file the source's
-// base name). Prompts when the line is used up and not the command tail.
+// characters, no control character; none takes the default name (for the
+// object file the source's base name). Prompts when the line is used up and
+// not the command tail.
 NameOutcome GetFileName(AnswerLine& answers, int kind) {
   const std::string defaultName = kind == ObjectKind ? Options.SourceBase : std::string();
   SkipOneComma(answers);
   if (!answers.fromCommandLine && Exhausted(answers)) {
     WritePrompt(kind, defaultName);
-    LoadKeyboardLine(answers);
+    if (!LoadKeyboardLine(answers)) return NameOutcome::Failed;
   }
   while (!Exhausted(answers) && PeekAnswer(answers) == ' ') ++answers.position;
   std::string name;
@@ -288,7 +333,12 @@ NameOutcome GetFileName(AnswerLine& answers, int kind) {
   }
   if (name.empty()) name = defaultName;
   if (name.empty()) return NameOutcome::NoName;
-  if (OpenByKind(kind, name)) return NameOutcome::Opened;
+  if (HoldsControl(name)) {
+    const std::string_view extension = kind == SourceKind ? SecondSourceExtension : NameKinds[kind].extension;
+    ReportOpenFailure(LowerText(NameAsUsed(name, extension)), "control character in the name");
+  } else if (OpenByKind(kind, name)) {
+    return NameOutcome::Opened;
+  }
   DiscardRest(answers);
   return NameOutcome::Failed;
 }
@@ -303,7 +353,7 @@ void GetOptions(AnswerLine& answers) {
     SkipOneComma(answers);
     if (!answers.fromCommandLine && Exhausted(answers)) {
       ConsoleWrite("Options=");
-      LoadKeyboardLine(answers);
+      if (!LoadKeyboardLine(answers)) continue;
     }
     if (ReadOptions(answers, letters)) break;
     for (std::string_view line : OptionsHelp) ConsoleWriteLine(line);

@@ -32,6 +32,9 @@ bool OpenNamedFile(TextWriter& file, std::string_view name, std::string_view def
                    bool reportFailure, std::string& displayName, bool& isConsole);
 bool OpenNamedFile(ByteWriter& file, std::string_view name, std::string_view defaultExtension,
                    bool reportFailure, std::string& displayName);
+// The "Could not open " line: the name in double quotes, then ": " and the
+// reason when the refusal is the program's own and not the system's.
+void ReportOpenFailure(std::string_view displayName, std::string_view reason = {});
 
 // The pieces of ObtainFiles, open to the unit tests.
 

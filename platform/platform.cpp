@@ -2,10 +2,15 @@
 // a private record file in the temporary directory, the clock.
 #include "platform/platform.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,6 +21,75 @@ namespace {
 
 constexpr unsigned char CtrlZ = 26;
 constexpr size_t WriteBufferLimit = 65536;
+
+// The system's reason as text.
+std::string Reason(int error) { return std::strerror(error); }
+
+FileIdentity IdentityOf(const struct stat& found) {
+  return FileIdentity{static_cast<uint64_t>(found.st_dev), static_cast<uint64_t>(found.st_ino),
+                      S_ISREG(found.st_mode)};
+}
+
+// The errno of the first console write that failed; 0 while none has.
+int ConsoleFailure = 0;
+
+// Notes a failure of standard output; true once the console has failed.
+bool ConsoleFailed() {
+  if (ConsoleFailure == 0 && std::ferror(stdout)) ConsoleFailure = errno != 0 ? errno : EIO;
+  return ConsoleFailure != 0;
+}
+
+[[noreturn]] void StopForConsole() {
+  FatalStop("Could not write to the console: " + Reason(ConsoleFailure));
+}
+
+// ---- The temporary object file on a signal ----
+
+// The temporary file that a deadly signal removes. The path is filled in
+// before SignalPathSet is raised, so the handler never sees half a path.
+char SignalPath[4096];
+volatile std::sig_atomic_t SignalPathSet = 0;
+
+extern "C" void RemoveTemporaryAndDie(int signal) {
+  if (SignalPathSet) unlink(SignalPath);
+  // The handler was reset on entry: the signal ends the run once this returns.
+  raise(signal);
+}
+
+// Interrupt, termination, hangup and a closed pipe end the run; a signal
+// the caller has made ignored (a background job) stays ignored.
+void InstallSignalHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int signal : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
+    struct sigaction old{};
+    if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction action{};
+    action.sa_handler = RemoveTemporaryAndDie;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+void RemoveOnSignal(const std::string& path) {
+  SignalPathSet = 0;
+  if (path.size() >= sizeof SignalPath) return;
+  InstallSignalHandlers();
+  std::memcpy(SignalPath, path.c_str(), path.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  SignalPathSet = 1;
+}
+
+void ForgetOnSignal() { SignalPathSet = 0; }
+
+// The permission bits a file newly created by the program gets.
+unsigned NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
 
 std::string LowerAscii(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -43,12 +117,17 @@ bool FindCaseInsensitive(const std::string& path, std::string& found) {
   return any;
 }
 
+[[noreturn]] void StopWriting(const std::string& name, int error) {
+  FatalStop("Could not write \"" + name + "\": " + Reason(error));
+}
+
 // A writer whose file refuses data is closed at once, so that closing it
 // again during the stop does not fail a second time.
-[[noreturn]] void StopWriting(std::FILE*& file) {
+[[noreturn]] void StopWriting(std::FILE*& file, const std::string& name) {
+  const int error = errno != 0 ? errno : EIO;
   std::fclose(file);
   file = nullptr;
-  FatalStop("Could not write an output file (disk full?)");
+  StopWriting(name, error);
 }
 
 // Creates or empties a file for writing; the writer's own buffer is the only one.
@@ -76,41 +155,74 @@ bool ParseEpoch(const char* text, std::time_t& seconds) {
 
 // An empty view may hold no buffer at all, which fwrite must not be given.
 void ConsoleWrite(std::string_view text) {
-  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+  if (ConsoleFailure != 0 || text.empty()) return;
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (ConsoleFailed()) StopForConsole();
 }
 
 void ConsoleWriteLine(std::string_view text) {
   ConsoleWrite(text);
-  std::fputc('\n', stdout);
+  ConsoleWrite("\n");
 }
 
-void ConsoleFlush() { std::fflush(stdout); }
+void ConsoleFlush() {
+  if (ConsoleFailure != 0) return;
+  std::fflush(stdout);
+  if (ConsoleFailed()) StopForConsole();
+}
 
 void ErrorStreamWrite(std::string_view text) {
   ConsoleFlush();
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-bool ConsoleReadLine(std::string& line) {
+bool ConsoleReadLine(std::string& line, bool& tooLong) {
   ConsoleFlush();
   line.clear();
+  tooLong = false;
+  size_t count = 0;
   int c;
-  while ((c = std::fgetc(stdin)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-  if (c == EOF && line.empty()) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  while ((c = std::fgetc(stdin)) != EOF && c != '\n') {
+    if (++count <= MaxKeyboardLine + 1) line.push_back(static_cast<char>(c));
+  }
+  if (c == EOF && count == 0) return false;
+  // One character more than kept is held, so a carriage return ending a
+  // line of exactly MaxKeyboardLine characters is not taken as overflow.
+  if (!line.empty() && line.back() == '\r' && count == line.size()) line.pop_back();
+  if (line.size() > MaxKeyboardLine) {
+    line.resize(MaxKeyboardLine);
+    tooLong = true;
+  }
   return true;
+}
+
+FileIdentity IdentityOfPath(const std::string& path) {
+  struct stat found;
+  return stat(path.c_str(), &found) == 0 ? IdentityOf(found) : FileIdentity{};
 }
 
 // ---- TextReader ----
 
 bool TextReader::Open(const std::string& name) {
   Close();
+  notRegular = false;
   std::string chosen = name;
   std::error_code error;
   if (!std::filesystem::exists(name, error)) FindCaseInsensitive(name, chosen);
-  if (std::filesystem::is_directory(chosen, error)) return false;
-  file = std::fopen(chosen.c_str(), "rb");
-  if (file == nullptr) return false;
+  struct stat found;
+  if (stat(chosen.c_str(), &found) != 0) return false;
+  // Checked before opening, so that a pipe or a device is not even opened,
+  // and again on the file opened (without waiting for a pipe's writer).
+  notRegular = !S_ISREG(found.st_mode);
+  if (notRegular) return false;
+  const int descriptor = open(chosen.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  notRegular = fstat(descriptor, &found) != 0 || !S_ISREG(found.st_mode);
+  if (notRegular || (file = fdopen(descriptor, "rb")) == nullptr) {
+    close(descriptor);
+    return false;
+  }
+  identity = IdentityOf(found);
   path = chosen;
   return true;
 }
@@ -159,6 +271,7 @@ void TextReader::Close() {
   if (file != nullptr) std::fclose(file);
   file = nullptr;
   path.clear();
+  identity = FileIdentity{};
   length = position = 0;
   ended = false;
 }
@@ -168,6 +281,8 @@ void TextReader::Close() {
 bool TextWriter::Open(const std::string& path) {
   Close();
   file = CreateForWriting(path);
+  struct stat found;
+  if (file != nullptr && fstat(fileno(file), &found) == 0) identity = IdentityOf(found);
   return file != nullptr;
 }
 
@@ -201,45 +316,117 @@ void TextWriter::Flush() {
   if (file == nullptr) return;
   const bool written = buffer.empty() || std::fwrite(buffer.data(), 1, buffer.size(), file) == buffer.size();
   buffer.clear();
-  if (!written) StopWriting(file);
+  if (!written) StopWriting(file, shownName);
 }
 
+// A failure of the last write shows when the file is closed.
 void TextWriter::Close() {
   Flush();
-  if (file != nullptr) std::fclose(file);
+  const bool closed = file == nullptr || std::fclose(file) == 0;
+  const int error = errno;
   file = nullptr;
   console = false;
+  identity = FileIdentity{};
+  if (!closed) StopWriting(shownName, error);
 }
 
 // ---- ByteWriter ----
 
 bool ByteWriter::Open(const std::string& path) {
   Close();
-  file = CreateForWriting(path);
-  return file != nullptr;
+  namespace fs = std::filesystem;
+  std::error_code error;
+  target = path;
+  // A symbolic link keeps pointing at the file, which gets the new bytes.
+  if (fs::is_symlink(path, error) && fs::exists(path, error)) {
+    const fs::path resolved = fs::canonical(path, error);
+    if (!error) target = resolved.string();
+  }
+  struct stat found;
+  const bool exists = stat(target.c_str(), &found) == 0;
+  targetIdentity = exists ? IdentityOf(found) : FileIdentity{};
+  if (!exists) return OpenTemporary(NewFileMode());
+  if (S_ISDIR(found.st_mode)) return false;
+  if (!S_ISREG(found.st_mode)) return OpenDirect();
+  // A file that may not be written is refused, as writing it in place would be.
+  if (access(target.c_str(), W_OK) != 0) return false;
+  return OpenTemporary(found.st_mode & 07777);
+}
+
+bool ByteWriter::OpenTemporary(unsigned mode) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(target).parent_path();
+  std::string pattern = ((folder.empty() ? fs::path(".") : folder) / ".mcs48asm-XXXXXX").string();
+  descriptor = mkostemp(pattern.data(), O_CLOEXEC);
+  if (descriptor < 0) return false;
+  temporary = pattern;
+  RemoveOnSignal(temporary);
+  struct stat found;
+  if (fchmod(descriptor, mode) != 0 || fstat(descriptor, &found) != 0) {
+    Discard();
+    return false;
+  }
+  identity = IdentityOf(found);
+  return true;
+}
+
+bool ByteWriter::OpenDirect() {
+  descriptor = open(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+  struct stat found;
+  if (descriptor >= 0 && fstat(descriptor, &found) == 0) identity = IdentityOf(found);
+  return descriptor >= 0;
 }
 
 void ByteWriter::Drain() {
-  const bool written = used == 0 || std::fwrite(buffer, 1, used, file) == used;
+  for (size_t done = 0; done < used;) {
+    const ssize_t n = write(descriptor, buffer + done, used - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail(n < 0 ? errno : ENOSPC);
+    done += static_cast<size_t>(n);
+  }
   used = 0;
-  if (!written) StopWriting(file);
 }
 
-void ByteWriter::Close() {
-  if (file == nullptr) return;
+void ByteWriter::Commit() {
+  if (descriptor < 0) return;
   Drain();
-  std::fclose(file);
-  file = nullptr;
+  const int closed = close(descriptor);
+  descriptor = -1;
+  if (closed != 0) Fail(errno);
+  if (temporary.empty()) return;
+  if (rename(temporary.c_str(), target.c_str()) != 0) Fail(errno);
+  ForgetOnSignal();
+  temporary.clear();
 }
+
+void ByteWriter::Discard() {
+  if (descriptor >= 0) close(descriptor);
+  descriptor = -1;
+  used = 0;
+  if (!temporary.empty()) {
+    unlink(temporary.c_str());
+    ForgetOnSignal();
+    temporary.clear();
+  }
+  identity = targetIdentity = FileIdentity{};
+}
+
+void ByteWriter::Fail(int error) {
+  Discard();
+  StopWriting(shownName, error);
+}
+
+void ByteWriter::Close() { Discard(); }
 
 // ---- ScratchFile ----
 
 bool ScratchFile::Create() {
   CloseAndDelete();
   const char* directory = std::getenv("TMPDIR");
-  std::string pattern = (directory != nullptr && *directory != '\0') ? directory : "/tmp";
-  pattern += "/mcs48asm-XXXXXX";
+  folder = (directory != nullptr && *directory != '\0') ? directory : "/tmp";
+  std::string pattern = folder + "/mcs48asm-XXXXXX";
   descriptor = mkstemp(pattern.data());
+  failure = errno;
   if (descriptor < 0) return false;
   std::fill(std::begin(cachedNumber), std::end(cachedNumber), 0);
   // Removed at once: the file lives exactly as long as the descriptor.
@@ -249,8 +436,12 @@ bool ScratchFile::Create() {
 
 void ScratchFile::WriteRecord(uint16_t number, const uint8_t* record) {
   const off_t at = static_cast<off_t>(number - 1) * ScratchRecordSize;
-  if (descriptor < 0 || number == 0 || pwrite(descriptor, record, ScratchRecordSize, at) != ScratchRecordSize)
-    FatalStop("Macro scratch file write failed");
+  if (descriptor < 0 || number == 0) FatalStop("Macro scratch file write failed");
+  const ssize_t written = pwrite(descriptor, record, ScratchRecordSize, at);
+  if (written != ScratchRecordSize) {
+    failure = written < 0 ? errno : ENOSPC;
+    FatalStop("Macro scratch file write failed\n" + FailureDetail());
+  }
   const int slot = number % ScratchCacheRecords;
   cachedNumber[slot] = number;
   std::memcpy(cache[slot], record, ScratchRecordSize);
@@ -265,7 +456,10 @@ void ScratchFile::ReadRecord(uint16_t number, uint8_t* record) {
     return;
   }
   ssize_t got = pread(descriptor, record, ScratchRecordSize, at);
-  if (got < 0) FatalStop("Macro scratch file read failed");
+  if (got < 0) {
+    failure = errno;
+    FatalStop("Macro scratch file read failed\n" + FailureDetail());
+  }
   // A record never written reads as zeros.
   std::memset(record + got, 0, ScratchRecordSize - static_cast<size_t>(got));
   cachedNumber[slot] = number;
@@ -276,6 +470,8 @@ void ScratchFile::CloseAndDelete() {
   if (descriptor >= 0) close(descriptor);
   descriptor = -1;
 }
+
+std::string ScratchFile::FailureDetail() const { return "Folder \"" + folder + "\": " + Reason(failure); }
 
 // ---- Clock and stop ----
 
@@ -293,7 +489,18 @@ DateTime ReadClock() {
                   static_cast<int16_t>(parts.tm_mon + 1), static_cast<int16_t>(parts.tm_year + 1900)};
 }
 
+// Written and flushed at once, so that a console failing now is noticed
+// and the message still reaches the user on standard error.
 void FatalStop(std::string_view message) {
-  ConsoleWriteLine(message);
+  if (ConsoleFailure == 0) {
+    std::fwrite(message.data(), 1, message.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    ConsoleFailed();
+  }
+  if (ConsoleFailure != 0) {
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    std::fputc('\n', stderr);
+  }
   throw FatalError{std::string(message)};
 }

@@ -8,15 +8,32 @@
 #include <string_view>
 
 // Console: standard output, flushed before every keyboard read; the keyboard
-// is standard input, one line at a time.
+// is standard input, one line at a time. A console write that fails stops the
+// run once (the reason goes to standard error); console text after it is dropped.
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLine(std::string_view text = {});
-// Reads one keyboard line without its line end; false when input has ended.
-bool ConsoleReadLine(std::string& line);
 void ConsoleFlush();
 // Standard error, written at once; the console is flushed first, so that a
 // terminal shows the two in the order they were written.
 void ErrorStreamWrite(std::string_view text);
+// Keyboard lines keep at most this many characters.
+constexpr size_t MaxKeyboardLine = 1024;
+// Reads one keyboard line without its line end; false when input has ended.
+// A longer line is read to its end, its first MaxKeyboardLine characters
+// kept and tooLong set.
+bool ConsoleReadLine(std::string& line, bool& tooLong);
+
+// Which file a name or an open file is, by device and inode.
+struct FileIdentity {
+  uint64_t device = 0, inode = 0;
+  bool regular = false;  // a regular file was found
+};
+// The file the path names now; not regular when it names none.
+FileIdentity IdentityOfPath(const std::string& path);
+// The same regular file: devices and pipes may be shared without harm.
+inline bool SameRegularFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.regular && b.regular && a.device == b.device && a.inode == b.inode;
+}
 
 // High bit set in each byte of word below 32, a control character; exact for
 // the lowest such byte (bytes above it may be flagged falsely).
@@ -32,13 +49,16 @@ inline bool IsRunStop(unsigned char c) { return c == '\n' || c == '\r' || c == '
 struct TextReader {
   std::FILE* file = nullptr;
   std::string path;    // the file opened, after any case-insensitive match
+  FileIdentity identity;    // the file open
+  bool notRegular = false;  // the last Open found a file that is no regular file
   unsigned char buffer[65536];
   size_t length = 0;   // bytes held in buffer
   size_t position = 0; // next byte to deliver
   bool ended = false;  // Ctrl-Z seen or end of the file reached
 
   // Opens the path; when it does not exist, a case-insensitive match of
-  // the last path component in its directory is tried.
+  // the last path component in its directory is tried. Only a regular file
+  // is opened: a pipe, a device or a directory would hang or never end.
   bool Open(const std::string& name);
   bool IsOpen() const { return file != nullptr; }
   // At a line end or the end of the file; inline for the common case of an
@@ -125,10 +145,13 @@ struct TextReader {
   char ReadCharSlow();
 };
 
-// A text file written sequentially, or the console.
+// A text file written sequentially, or the console. A write that fails
+// stops the run, naming the file and the reason.
 struct TextWriter {
   std::FILE* file = nullptr;
   bool console = false;
+  std::string shownName;  // the file's name in messages, set by the opener
+  FileIdentity identity;  // the file open
   std::string buffer;
 
   bool Open(const std::string& path);  // creates or empties
@@ -141,23 +164,42 @@ struct TextWriter {
   void Close();
 };
 
-// A file of bytes written one after another.
+// A file of bytes written one after another. They go to a temporary file in
+// the target's folder, which Commit renames onto the target; closed without
+// Commit, the temporary file is removed (also on an interrupt or termination
+// signal), so the target is either the whole new file or the file it was
+// before. A target that is a device or a pipe is written directly.
 struct ByteWriter {
-  std::FILE* file = nullptr;
+  int descriptor = -1;
+  std::string target;          // the name the bytes are for
+  std::string temporary;       // the file written until Commit; empty when direct
+  std::string shownName;       // the target's name in messages, set by the opener
+  FileIdentity targetIdentity; // the file of the target's name when opened
+  FileIdentity identity;       // the file written
   unsigned char buffer[65536];
   size_t used = 0;  // bytes held in buffer
 
+  // Creates the temporary file; false when the target's folder takes none,
+  // or when the target is a directory or a file that may not be written.
   bool Open(const std::string& path);
   // Inline: the object file receives its bytes one at a time.
   void WriteByte(uint8_t b) {
-    if (file == nullptr) return;
+    if (descriptor < 0) return;
     buffer[used++] = b;
     if (used == sizeof(buffer)) Drain();
   }
+  // Every byte written, the file closed and renamed onto the target; a
+  // failure stops the run.
+  void Commit();
+  // Gives up what was not committed.
   void Close();
 
  private:
+  bool OpenTemporary(unsigned mode);
+  bool OpenDirect();
   void Drain();  // writes the buffer out and empties it
+  void Discard();
+  [[noreturn]] void Fail(int error);
 };
 
 // A private direct-access file of 512-byte records numbered from 1, created
@@ -166,6 +208,8 @@ constexpr int ScratchRecordSize = 512;
 constexpr int ScratchCacheRecords = 64;
 struct ScratchFile {
   int descriptor = -1;
+  std::string folder;  // where it is made
+  int failure = 0;     // the system's reason of the last failure
   // Write-through cache of recently used records, placed by record number,
   // so that expanding a macro does not cost a system call per call.
   uint16_t cachedNumber[ScratchCacheRecords] = {};  // 0: slot empty
@@ -175,6 +219,8 @@ struct ScratchFile {
   void WriteRecord(uint16_t number, const uint8_t* record);
   void ReadRecord(uint16_t number, uint8_t* record);
   void CloseAndDelete();
+  // The second line of a failure's message: the folder and the reason.
+  std::string FailureDetail() const;
 };
 
 // Date and time of day; SOURCE_DATE_EPOCH, when set to a decimal number of
@@ -188,5 +234,6 @@ DateTime ReadClock();
 struct FatalError {
   std::string message;
 };
-// Writes the message to the console and ends the run.
+// Writes the message to the console (to standard error once the console has
+// failed) and ends the run.
 [[noreturn]] void FatalStop(std::string_view message);

@@ -8,6 +8,7 @@
 #include "driver/options.h"
 #include "lexer/scanner.h"
 #include "listing/listing.h"
+#include "object/object.h"
 #include "source/macro.h"
 
 InputState Input;
@@ -15,7 +16,6 @@ InputState Input;
 namespace {
 
 constexpr int MaxNestLevel = 3;
-constexpr int MaxIncludeName = 58;
 constexpr int TabWidth = 8;
 
 // The handle of the file the running pass reads at its nesting level.
@@ -29,19 +29,40 @@ void LineTooLong(int cut) {
   ReportError(PassOne, ErrTooLongLine);
 }
 
-// include = '$' name, the name ended by a blank or the line end (58
-// characters kept). Opens it in the current handle, trying the extensions
-// qrc and s03; false when the name is empty or no file opens.
+// Which output the file opened is, or null: an include may not read the
+// list or the object file being written (nor an older object file).
+const char* OutputIncluded(const TextReader& file) {
+  if (SameRegularFile(file.identity, Listing.ListFile.identity)) return "it is the list file";
+  if (SameRegularFile(file.identity, Object.File.identity) ||
+      SameRegularFile(file.identity, Object.File.targetIdentity)) {
+    return "it is the object file";
+  }
+  return nullptr;
+}
+
+// include = '$' name, the name ended by a blank, a control character or the
+// line end, taken whole. Opens it in the current handle, trying the
+// extensions qrc and s03; false when the name is empty, no file opens or
+// the file is one of the outputs.
 bool OpenIncludeFile() {
   std::string name;
-  for (int i = 2; i <= Scan.LineLength + 1 && static_cast<unsigned char>(Scan.LineBuffer[i]) > 32; ++i) {
-    if (static_cast<int>(name.size()) < MaxIncludeName) name += Scan.LineBuffer[i];
+  for (int i = 2; i <= Scan.LineLength + 1; ++i) {
+    const unsigned char c = static_cast<unsigned char>(Scan.LineBuffer[i]);
+    if (c <= 32 || c == 127) break;
+    name += static_cast<char>(c);
   }
   if (name.empty()) return false;
   const int handle = CurrentHandle();
+  TextReader& file = Input.Handles[handle];
   std::string& display = Input.FileNames[handle];
-  return OpenNamedFile(Input.Handles[handle], name, "qrc", false, display) ||
-         OpenNamedFile(Input.Handles[handle], name, "s03", true, display);
+  if (!OpenNamedFile(file, name, "qrc", false, display) && !OpenNamedFile(file, name, "s03", true, display)) {
+    return false;
+  }
+  const char* output = OutputIncluded(file);
+  if (output == nullptr) return true;
+  file.Close();
+  ReportOpenFailure(display, output);
+  return false;
 }
 
 // The include line just read: one nesting level deeper in the pass record,

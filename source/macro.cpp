@@ -499,7 +499,7 @@ void StoreBodyLine() {
     ReleaseCallFrames();
     EnsureBaseFrame();
     ReleaseParameterPages();
-    if (!Macro.Scratch.Create()) FatalStop("Could not open MACRO scratch file!");
+    if (!Macro.Scratch.Create()) FatalStop("Could not open MACRO scratch file!\n" + Macro.Scratch.FailureDetail());
   }
   for (int i = 1; i <= Scan.LineLength; ++i) StoreChar(Scan.LineBuffer[i]);
   StoreChar(EndOfLineMarker);

@@ -7,6 +7,11 @@
 #   stderr       the text written to standard error (when absent, standard
 #                error is passed through and not compared)
 #   status       the exit status (0 when absent)
+# A case that needs more than one run with given answers (pipes, signals,
+# full devices, files present beforehand) holds a bash "script" in place of
+# "args": it runs in the case's copy with ASM and DUMP naming the programs,
+# and its standard output and exit status are compared as the console and
+# the status.
 #   NAME         any other file: compared with the file NAME the run wrote;
 #                NAME.r03.dump is compared with "mcs48dump --raw NAME.r03",
 #                NAME.r03.text with "mcs48dump NAME.r03" (the described form).
@@ -23,10 +28,14 @@ export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-545835600}   # 19 Apr 1987 13:00:0
 args=""
 [ -f args ] && args=$(cat args)
 status=0
-input=/dev/null
-[ -f stdin ] && input=stdin
-"$asm" $args <"$input" >console.out 2>stderr.out || status=$?
-[ -f "$case/expected/stderr" ] || cat stderr.out >&2
+if [ -f script ]; then
+  ASM=$asm DUMP=$dump bash ./script >console.out || status=$?
+else
+  input=/dev/null
+  [ -f stdin ] && input=stdin
+  "$asm" $args <"$input" >console.out 2>stderr.out || status=$?
+  [ -f "$case/expected/stderr" ] || cat stderr.out >&2
+fi
 fail=0
 want_status=0
 [ -f "$case/expected/status" ] && want_status=$(cat "$case/expected/status")

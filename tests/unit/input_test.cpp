@@ -225,6 +225,18 @@ TEST_F(LineInputTest, TheSecondExtensionIsTriedForIncludes) {
   EXPECT_EQ(NextLine(), "s");
 }
 
+TEST_F(LineInputTest, IncludeNamesEndAtABlankOrAControlCharacterOnly) {
+  const std::string folder(70, 'f');
+  fs::create_directory(folder);
+  MakeFile(folder + "/defs.inc", "whole\n");
+  MakeFile("defs.qrc", "cut\n");
+  OpenMain("$" + folder + "/defs.inc\n$defs\x7f" "after\n$defs\x01" "after\n");
+  EXPECT_EQ(NextLine(), "whole");
+  EXPECT_EQ(NextLine(), "cut");
+  EXPECT_EQ(NextLine(), "cut");
+  EXPECT_EQ(Driver.ModuleErrors, 0);
+}
+
 TEST_F(LineInputTest, IncludeLinesAreIgnoredWhileSkipping) {
   OpenMain("$missing\nafter\n");
   Conditional.Assembling = false;

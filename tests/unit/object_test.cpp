@@ -82,7 +82,7 @@ class ObjectTest : public testing::Test {
 
   // Closes the file and returns what reached it.
   Bytes Written() {
-    Object.File.Close();
+    Object.File.Commit();
     std::ifstream in(path_, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }

@@ -95,6 +95,7 @@ TEST_F(ObtainFilesTest, CommandLinesOpenTheirFilesWithoutAsking) {
     EXPECT_EQ(Options.ListingEnabled, c.listingEnabled);
     EXPECT_EQ(Options.ListToConsole, c.listToConsole);
     EXPECT_TRUE(Listing.ListFile.IsOpen());
+    Object.File.Commit();
     CloseAll();
     if (!c.listToConsole) {
       EXPECT_TRUE(fs::exists(c.list));
@@ -144,6 +145,57 @@ TEST_F(ObtainFilesTest, AFailedOpenIsReportedOnceAndAskedAgain) {
 
 TEST_F(ObtainFilesTest, EndedKeyboardInputStopsWithOneLine) {
   EXPECT_EQ(Run(""), "Source file [.qrc/.s03]=\nConsole input ended while waiting for an answer.\n<stopped>");
+}
+
+TEST_F(ObtainFilesTest, NamesHoldingControlCharactersAreRefusedAndAskedAgain) {
+  MakeFile("prog.qrc");
+  const std::string ended = "\nConsole input ended while waiting for an answer.\n<stopped>";
+  // Shown with "?" for each control character, never sent to the terminal.
+  EXPECT_EQ(Run(std::string("a\x01" "b")),
+            "Could not open \"a?b.s03\": control character in the name\nSource file [.qrc/.s03]=" + ended);
+  EXPECT_EQ(Run("", std::string("\0\0\n", 3) + "pro\tg\nprog,\x7f\n"),
+            "Source file [.qrc/.s03]=Could not open \"??.s03\": control character in the name\n"
+            "Source file [.qrc/.s03]=Could not open \"pro?g.s03\": control character in the name\n"
+            "Source file [.qrc/.s03]=Could not open \"?.lst\": control character in the name\n"
+            "List file [.lst]=" + ended);
+}
+
+TEST_F(ObtainFilesTest, AKeyboardLineTooLongToHoldIsRefusedWhole) {
+  MakeFile("prog.qrc");
+  const std::string kept = "prog" + std::string(MaxKeyboardLine - 4, ' ');
+  // One character more and the whole line is refused; the question is asked again.
+  EXPECT_EQ(Run("", kept + "x\n" + kept + "\r\n\n\n"),
+            "Source file [.qrc/.s03]=Too long parameter\nSource file [.qrc/.s03]=Object file [prog.r03]=Options=");
+  EXPECT_EQ(Options.SourceName, "prog.qrc");
+  // At the options prompt alike.
+  EXPECT_EQ(Run("", "prog prog prog\n" + std::string(5000, ' ') + "\nx\n"),
+            "Source file [.qrc/.s03]=Options=Too long parameter\nOptions=");
+  EXPECT_TRUE(Options.CrossReference);
+}
+
+TEST_F(ObtainFilesTest, OutputsNamingTheSourceOrTheListFileAreRefusedUntouched) {
+  MakeFile("prog.s03", "source\n");
+  MakeFile("other.s03", "other\n");
+  fs::create_hard_link("prog.s03", "link.r03");
+  const std::string ended = "\nConsole input ended while waiting for an answer.\n<stopped>";
+  struct Case {
+    std::string tail, console;
+  };
+  const Case cases[] = {
+      {"prog,prog.s03", "Could not open \"prog.s03\": it is the source file\nList file [.lst]=" + ended},
+      {"prog,prog,prog.s03", "Could not open \"prog.s03\": it is the source file\nObject file [prog.r03]=" + ended},
+      {"prog,,link", "Could not open \"link.r03\": it is the source file\nObject file [prog.r03]=" + ended},
+      {"prog,out.x,out.x", "Could not open \"out.x\": it is the list file\nObject file [prog.r03]=" + ended},
+      {"link.r03", "Could not open \"link.r03\": it is the source file\nObject file [link.r03]=" + ended},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    EXPECT_EQ(Run(c.tail), c.console);
+    CloseAll();
+    EXPECT_EQ(ReadWholeFile("prog.s03"), "source\n");
+  }
+  // Another file of the same content is no clash.
+  EXPECT_EQ(Run("prog,other.s03,x"), "");
 }
 
 TEST_F(ObtainFilesTest, AnswersOfFiftyEightCharactersAreTakenFiftyNineRefused) {

@@ -1,6 +1,8 @@
 // Platform services: text reading across buffer refills, the writers, the
 // private scratch file, the clock.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +68,90 @@ TEST_F(PlatformTest, OpeningFallsBackToAnyLetterCase) {
   EXPECT_FALSE(reader->Open(Path("SUB")));
 }
 
+TEST_F(PlatformTest, OnlyRegularFilesAreOpenedForReading) {
+  MakeFile("plain.s03", "x\n");
+  ASSERT_EQ(mkfifo(Path("pipe.s03").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "dir.s03");
+  fs::create_symlink("/dev/null", dir_ / "null.s03");
+  auto reader = std::make_unique<TextReader>();
+  // None of them is waited on: a pipe without a writer is not even opened.
+  for (const char* name : {"pipe.s03", "dir.s03", "null.s03"}) {
+    EXPECT_FALSE(reader->Open(Path(name))) << name;
+    EXPECT_TRUE(reader->notRegular) << name;
+    EXPECT_FALSE(reader->IsOpen()) << name;
+  }
+  EXPECT_FALSE(reader->Open(Path("none.s03")));
+  EXPECT_FALSE(reader->notRegular);
+  ASSERT_TRUE(reader->Open(Path("plain.s03")));
+  EXPECT_FALSE(reader->notRegular);
+  // A second name of the file is the same file; a copy is not.
+  fs::create_hard_link(dir_ / "plain.s03", dir_ / "again.s03");
+  MakeFile("copy.s03", "x\n");
+  EXPECT_TRUE(SameRegularFile(reader->identity, IdentityOfPath(Path("again.s03"))));
+  EXPECT_FALSE(SameRegularFile(reader->identity, IdentityOfPath(Path("copy.s03"))));
+  EXPECT_FALSE(SameRegularFile(IdentityOfPath("/dev/null"), IdentityOfPath("/dev/null")));
+  EXPECT_FALSE(SameRegularFile(IdentityOfPath(Path("none")), IdentityOfPath(Path("none"))));
+}
+
+// The entries of the folder whose names start with the temporary file's prefix.
+int TemporaryFiles(const fs::path& folder) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    count += entry.path().filename().string().rfind(".mcs48asm-", 0) == 0;
+  }
+  return count;
+}
+
+TEST_F(PlatformTest, TheObjectFileTakesItsNameOnlyWhenCommitted) {
+  auto bytes = std::make_unique<ByteWriter>();
+  // A new file: nothing under its name until Commit, then exactly its bytes.
+  ASSERT_TRUE(bytes->Open(Path("new.r03")));
+  EXPECT_EQ(TemporaryFiles(dir_), 1);
+  bytes->WriteByte(1);
+  bytes->WriteByte(255);
+  EXPECT_FALSE(fs::exists(dir_ / "new.r03"));
+  bytes->Commit();
+  EXPECT_EQ(FileText("new.r03"), "\x01\xff");
+  EXPECT_EQ(TemporaryFiles(dir_), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(fs::status(dir_ / "new.r03").permissions(), static_cast<fs::perms>(0666 & ~mask));
+
+  // Given up: the older file stays as it was, and no temporary file is left.
+  ASSERT_TRUE(bytes->Open(Path("new.r03")));
+  for (int i = 0; i < 100000; ++i) bytes->WriteByte(7);  // more than the buffer holds
+  bytes->Close();
+  EXPECT_EQ(FileText("new.r03"), "\x01\xff");
+  EXPECT_EQ(TemporaryFiles(dir_), 0);
+
+  // A replaced file keeps its permissions; a link keeps pointing at the file.
+  fs::permissions(dir_ / "new.r03", static_cast<fs::perms>(0640));
+  fs::create_symlink("new.r03", dir_ / "link.r03");
+  ASSERT_TRUE(bytes->Open(Path("link.r03")));
+  bytes->WriteByte(2);
+  bytes->Commit();
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.r03"));
+  EXPECT_EQ(FileText("new.r03"), "\x02");
+  EXPECT_EQ(fs::status(dir_ / "new.r03").permissions(), static_cast<fs::perms>(0640));
+
+  // A device is written directly; a directory or a missing folder is refused.
+  fs::create_symlink("/dev/null", dir_ / "null.r03");
+  ASSERT_TRUE(bytes->Open(Path("null.r03")));
+  EXPECT_TRUE(bytes->temporary.empty());
+  bytes->WriteByte(3);
+  bytes->Commit();
+  EXPECT_TRUE(fs::is_symlink(dir_ / "null.r03"));
+  fs::create_directory(dir_ / "dir.r03");
+  EXPECT_FALSE(bytes->Open(Path("dir.r03")));
+  EXPECT_FALSE(bytes->Open(Path("nodir/x.r03")));
+  // Write protection holds for every user but the superuser.
+  if (geteuid() != 0) {
+    fs::permissions(dir_ / "new.r03", static_cast<fs::perms>(0440));
+    EXPECT_FALSE(bytes->Open(Path("new.r03")));
+  }
+  EXPECT_EQ(TemporaryFiles(dir_), 0);
+}
+
 TEST_F(PlatformTest, WritersDeliverExactlyTheirBytes) {
   ByteWriter bytes;
   ASSERT_TRUE(bytes.Open(Path("out.r03")));
@@ -76,7 +162,7 @@ TEST_F(PlatformTest, WritersDeliverExactlyTheirBytes) {
   }
   bytes.WriteByte(255);
   expected += '\xff';
-  bytes.Close();
+  bytes.Commit();
   EXPECT_EQ(FileText("out.r03"), expected);
 
   TextWriter text;
@@ -163,13 +249,39 @@ TEST_F(PlatformTest, KeyboardLinesEndAtTheEndOfInput) {
   MakeFile("keys.txt", "first\r\n\nlast");
   ASSERT_NE(std::freopen(Path("keys.txt").c_str(), "r", stdin), nullptr);
   std::string line;
-  EXPECT_TRUE(ConsoleReadLine(line));
+  bool tooLong;
+  EXPECT_TRUE(ConsoleReadLine(line, tooLong));
   EXPECT_EQ(line, "first");
-  EXPECT_TRUE(ConsoleReadLine(line));
+  EXPECT_TRUE(ConsoleReadLine(line, tooLong));
   EXPECT_EQ(line, "");
-  EXPECT_TRUE(ConsoleReadLine(line));
+  EXPECT_TRUE(ConsoleReadLine(line, tooLong));
   EXPECT_EQ(line, "last");
-  EXPECT_FALSE(ConsoleReadLine(line));
+  EXPECT_FALSE(tooLong);
+  EXPECT_FALSE(ConsoleReadLine(line, tooLong));
+}
+
+TEST_F(PlatformTest, KeyboardLinesKeepABoundedPrefix) {
+  // A line of NULs longer than any buffer, as from /dev/zero, then two lines
+  // of the longest length kept, one ended by a carriage return.
+  const std::string longest(MaxKeyboardLine, 'a');
+  MakeFile("keys.txt", std::string(3000000, '\0') + "\nnext\n" + longest + "\n" + longest + "\r\n" + longest + "b");
+  ASSERT_NE(std::freopen(Path("keys.txt").c_str(), "r", stdin), nullptr);
+  std::string line;
+  bool tooLong;
+  EXPECT_TRUE(ConsoleReadLine(line, tooLong));
+  EXPECT_TRUE(tooLong);
+  EXPECT_EQ(line, std::string(MaxKeyboardLine, '\0'));
+  EXPECT_TRUE(ConsoleReadLine(line, tooLong));
+  EXPECT_FALSE(tooLong);
+  EXPECT_EQ(line, "next");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(ConsoleReadLine(line, tooLong));
+    EXPECT_FALSE(tooLong);
+    EXPECT_EQ(line, longest);
+  }
+  EXPECT_TRUE(ConsoleReadLine(line, tooLong));
+  EXPECT_TRUE(tooLong);
+  EXPECT_EQ(line, longest);
 }
 
 TEST(FatalStopTest, WritesTheLineAndThrows) {
