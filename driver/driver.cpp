@@ -57,13 +57,25 @@ void TotalSummary() {
   ModuleSummary(true);
 }
 
-// Closing is safe to repeat: every file closed stays closed. An object file
-// not committed by then is given up, and an older one stays as it was.
+// Closing is safe to repeat: every file closed stays closed. A list or
+// object file not committed by then is given up, and an older one stays as
+// it was.
 void CloseRunFiles() {
   Object.File.Close();
   CloseSourceFiles();
   Listing.ListFile.Close();
   if (Macro.ScratchOpened) Macro.Scratch.CloseAndDelete();
+}
+
+// The listing takes the list file's name, unless an include file has that
+// name: then it is given up and the include file stays as it was.
+void CommitListFile() {
+  if (!Listing.ListNameIncluded) {
+    Listing.ListFile.Commit();
+    return;
+  }
+  Listing.ListFile.Close();
+  ConsoleWriteLine("List file not written: \"" + Options.ListName + "\" is an include file");
 }
 
 // Banner, files, the modules until the source ends, the object file's end
@@ -80,7 +92,7 @@ void RunAssembly(const std::string& commandTail) {
   } while (!Driver.EndOfSource);
   Object.File.WriteByte(255);  // the end of the object file
   if (Driver.ModuleCount >= 2) TotalSummary();
-  Listing.ListFile.Close();
+  CommitListFile();
   ConsoleFlush();
   Object.File.Commit();
 }

@@ -118,12 +118,12 @@ bool OpenSource(const std::string& name) {
 }
 
 // Why an output answer may not be used: it names the source or the list
-// file; null when it names neither.
+// file (also one not there yet); null when it names neither.
 const char* TakenFile(std::string_view name, int kind) {
   if (IsConsoleName(name)) return nullptr;
-  const FileIdentity file = IdentityOfPath(NameAsUsed(name, NameKinds[kind].extension));
-  if (SameRegularFile(file, Input.Handles[0].identity)) return "it is the source file";
-  if (kind == ObjectKind && SameRegularFile(file, Listing.ListFile.identity)) return "it is the list file";
+  const std::string used = NameAsUsed(name, NameKinds[kind].extension);
+  if (SameRegularFile(IdentityOfPath(used), Input.Handles[0].identity)) return "it is the source file";
+  if (kind == ObjectKind && Listing.ListFile.disk.Names(used)) return "it is the list file";
   return nullptr;
 }
 
@@ -132,7 +132,7 @@ const char* TakenFile(std::string_view name, int kind) {
 bool OpenByKind(int kind, const std::string& name) {
   if (kind == SourceKind) return OpenSource(name);
   if (const char* taken = TakenFile(name, kind)) {
-    ReportOpenFailure(LowerText(NameAsUsed(name, NameKinds[kind].extension)), taken);
+    ReportOpenFailure(ShownName(name, NameKinds[kind].extension), taken);
     return false;
   }
   if (kind == ListKind) {
@@ -260,6 +260,10 @@ std::string NameAsUsed(std::string_view name, std::string_view defaultExtension)
   return used;
 }
 
+std::string ShownName(std::string_view name, std::string_view defaultExtension) {
+  return LowerText(NameAsUsed(name, defaultExtension));
+}
+
 bool IsConsoleName(std::string_view name) {
   const std::string lower = LowerText(name);
   return lower == "con" || lower == "con:";
@@ -277,7 +281,7 @@ template <typename File>
 bool OpenDiskFile(File& file, std::string_view name, std::string_view defaultExtension, bool reportFailure,
                   std::string& displayName) {
   const bool console = IsConsoleName(name);
-  displayName = LowerText(console ? std::string(name) : NameAsUsed(name, defaultExtension));
+  displayName = console ? LowerText(name) : ShownName(name, defaultExtension);
   if (!console && file.Open(NameAsUsed(name, defaultExtension))) return true;
   const std::string_view reason = console ? std::string_view() : Refusal(file);
   file.Close();
@@ -299,7 +303,7 @@ bool OpenNamedFile(TextWriter& file, std::string_view name, std::string_view def
     return true;
   }
   const bool opened = OpenDiskFile(file, name, defaultExtension, reportFailure, displayName);
-  if (opened) file.shownName = displayName;
+  if (opened) file.disk.shownName = displayName;
   return opened;
 }
 
@@ -335,7 +339,7 @@ NameOutcome GetFileName(AnswerLine& answers, int kind) {
   if (name.empty()) return NameOutcome::NoName;
   if (HoldsControl(name)) {
     const std::string_view extension = kind == SourceKind ? SecondSourceExtension : NameKinds[kind].extension;
-    ReportOpenFailure(LowerText(NameAsUsed(name, extension)), "control character in the name");
+    ReportOpenFailure(ShownName(name, extension), "control character in the name");
   } else if (OpenByKind(kind, name)) {
     return NameOutcome::Opened;
   }

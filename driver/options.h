@@ -57,6 +57,8 @@ void GetOptions(AnswerLine& answers);
 // The name as opened: a full stop and the default extension appended when
 // the last path component has none.
 std::string NameAsUsed(std::string_view name, std::string_view defaultExtension);
+// The name as used, in lower case: how messages and the title box show it.
+std::string ShownName(std::string_view name, std::string_view defaultExtension);
 // CON or CON: in any letter case.
 bool IsConsoleName(std::string_view name);
 // The last path component up to its first full stop.

@@ -399,8 +399,10 @@ void FormatClear() {
 }
 
 // Start of a run: the line count of a used page, so that the first header is
-// written; page 1, blank title and subtitle, and empty text buffers.
+// written; page 1, blank title and subtitle, empty text buffers, and no
+// include file known to have the list file's name.
 void ResetListing(int pageLength) {
+  Listing.ListNameIncluded = false;
   Listing.PageLineCounter = pageLength;
   Listing.PageNumber = 1;
   Listing.Title.assign(TitleLength, ' ');

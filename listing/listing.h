@@ -11,6 +11,7 @@ struct SymbolRecord;
 // Changed by the listing unless said otherwise.
 struct ListingState {
   TextWriter ListFile;   // opened by ObtainFiles
+  bool ListNameIncluded; // an include file has the list file's name: the listing may not replace it
   int PageLineCounter;   // lines used on the current page
   int PageNumber;        // of the current page, from 1 for the run
   std::string Title;     // 133 characters, set by TITL/PTITL

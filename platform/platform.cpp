@@ -26,7 +26,7 @@ constexpr size_t WriteBufferLimit = 65536;
 std::string Reason(int error) { return std::strerror(error); }
 
 FileIdentity IdentityOf(const struct stat& found) {
-  return FileIdentity{static_cast<uint64_t>(found.st_dev), static_cast<uint64_t>(found.st_ino),
+  return FileIdentity{static_cast<uint64_t>(found.st_dev), static_cast<uint64_t>(found.st_ino), true,
                       S_ISREG(found.st_mode)};
 }
 
@@ -43,15 +43,22 @@ bool ConsoleFailed() {
   FatalStop("Could not write to the console: " + Reason(ConsoleFailure));
 }
 
-// ---- The temporary object file on a signal ----
+// ---- The temporary output files on a signal ----
 
-// The temporary file that a deadly signal removes. The path is filled in
-// before SignalPathSet is raised, so the handler never sees half a path.
-char SignalPath[4096];
-volatile std::sig_atomic_t SignalPathSet = 0;
+// The temporary files that a deadly signal removes, one slot for each file
+// written at once (the list file and the object file). A slot's path is
+// filled in before the slot is marked set, so the handler never sees half
+// a path.
+struct SignalSlot {
+  char path[4096];
+  volatile std::sig_atomic_t set;
+};
+SignalSlot SignalSlots[2];
 
-extern "C" void RemoveTemporaryAndDie(int signal) {
-  if (SignalPathSet) unlink(SignalPath);
+extern "C" void RemoveTemporariesAndDie(int signal) {
+  for (const SignalSlot& slot : SignalSlots) {
+    if (slot.set) unlink(slot.path);
+  }
   // The handler was reset on entry: the signal ends the run once this returns.
   raise(signal);
 }
@@ -66,23 +73,32 @@ void InstallSignalHandlers() {
     struct sigaction old{};
     if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
     struct sigaction action{};
-    action.sa_handler = RemoveTemporaryAndDie;
+    action.sa_handler = RemoveTemporariesAndDie;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
     sigaction(signal, &action, nullptr);
   }
 }
 
-void RemoveOnSignal(const std::string& path) {
-  SignalPathSet = 0;
-  if (path.size() >= sizeof SignalPath) return;
-  InstallSignalHandlers();
-  std::memcpy(SignalPath, path.c_str(), path.size() + 1);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  SignalPathSet = 1;
+// The slot that now holds the path; -1 (the file is not removed by a
+// signal) when the path is too long or every slot is taken.
+int RemoveOnSignal(const std::string& path) {
+  if (path.size() >= sizeof SignalSlots[0].path) return -1;
+  for (SignalSlot& slot : SignalSlots) {
+    if (slot.set) continue;
+    InstallSignalHandlers();
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot.set = 1;
+    return static_cast<int>(&slot - SignalSlots);
+  }
+  return -1;
 }
 
-void ForgetOnSignal() { SignalPathSet = 0; }
+void ForgetOnSignal(int& slot) {
+  if (slot >= 0) SignalSlots[slot].set = 0;
+  slot = -1;
+}
 
 // The permission bits a file newly created by the program gets.
 unsigned NewFileMode() {
@@ -96,6 +112,12 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
+// The folder of a path's last component; "." for a bare name.
+std::filesystem::path FolderOf(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
 // The entry of the directory whose name equals the last path component in
 // any letter case; the first one in byte order when there are several.
 bool FindCaseInsensitive(const std::string& path, std::string& found) {
@@ -103,7 +125,7 @@ bool FindCaseInsensitive(const std::string& path, std::string& found) {
   const fs::path given(path);
   const std::string wanted = LowerAscii(given.filename().string());
   if (wanted.empty()) return false;
-  const fs::path directory = given.has_parent_path() ? given.parent_path() : fs::path(".");
+  const fs::path directory = FolderOf(path);
   std::error_code error;
   fs::directory_iterator it(directory, error), end;
   bool any = false;
@@ -119,22 +141,6 @@ bool FindCaseInsensitive(const std::string& path, std::string& found) {
 
 [[noreturn]] void StopWriting(const std::string& name, int error) {
   FatalStop("Could not write \"" + name + "\": " + Reason(error));
-}
-
-// A writer whose file refuses data is closed at once, so that closing it
-// again during the stop does not fail a second time.
-[[noreturn]] void StopWriting(std::FILE*& file, const std::string& name) {
-  const int error = errno != 0 ? errno : EIO;
-  std::fclose(file);
-  file = nullptr;
-  StopWriting(name, error);
-}
-
-// Creates or empties a file for writing; the writer's own buffer is the only one.
-std::FILE* CreateForWriting(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
-  return file;
 }
 
 bool ParseEpoch(const char* text, std::time_t& seconds) {
@@ -276,60 +282,6 @@ void TextReader::Close() {
   ended = false;
 }
 
-// ---- TextWriter ----
-
-bool TextWriter::Open(const std::string& path) {
-  Close();
-  file = CreateForWriting(path);
-  struct stat found;
-  if (file != nullptr && fstat(fileno(file), &found) == 0) identity = IdentityOf(found);
-  return file != nullptr;
-}
-
-void TextWriter::OpenConsole() {
-  Close();
-  console = true;
-}
-
-void TextWriter::Write(std::string_view text) {
-  if (console) {
-    ConsoleWrite(text);
-    return;
-  }
-  if (file == nullptr) return;
-  buffer.append(text);
-  if (buffer.size() >= WriteBufferLimit) Flush();
-}
-
-void TextWriter::WriteChar(char c) { Write(std::string_view(&c, 1)); }
-
-void TextWriter::WriteLine(std::string_view text) {
-  Write(text);
-  WriteChar('\n');
-}
-
-void TextWriter::Flush() {
-  if (console) {
-    ConsoleFlush();
-    return;
-  }
-  if (file == nullptr) return;
-  const bool written = buffer.empty() || std::fwrite(buffer.data(), 1, buffer.size(), file) == buffer.size();
-  buffer.clear();
-  if (!written) StopWriting(file, shownName);
-}
-
-// A failure of the last write shows when the file is closed.
-void TextWriter::Close() {
-  Flush();
-  const bool closed = file == nullptr || std::fclose(file) == 0;
-  const int error = errno;
-  file = nullptr;
-  console = false;
-  identity = FileIdentity{};
-  if (!closed) StopWriting(shownName, error);
-}
-
 // ---- ByteWriter ----
 
 bool ByteWriter::Open(const std::string& path) {
@@ -345,6 +297,7 @@ bool ByteWriter::Open(const std::string& path) {
   struct stat found;
   const bool exists = stat(target.c_str(), &found) == 0;
   targetIdentity = exists ? IdentityOf(found) : FileIdentity{};
+  folder = IdentityOfPath(FolderOf(target).string());
   if (!exists) return OpenTemporary(NewFileMode());
   if (S_ISDIR(found.st_mode)) return false;
   if (!S_ISREG(found.st_mode)) return OpenDirect();
@@ -354,13 +307,11 @@ bool ByteWriter::Open(const std::string& path) {
 }
 
 bool ByteWriter::OpenTemporary(unsigned mode) {
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::path(target).parent_path();
-  std::string pattern = ((folder.empty() ? fs::path(".") : folder) / ".mcs48asm-XXXXXX").string();
+  std::string pattern = (FolderOf(target) / ".mcs48asm-XXXXXX").string();
   descriptor = mkostemp(pattern.data(), O_CLOEXEC);
   if (descriptor < 0) return false;
   temporary = pattern;
-  RemoveOnSignal(temporary);
+  signalSlot = RemoveOnSignal(temporary);
   struct stat found;
   if (fchmod(descriptor, mode) != 0 || fstat(descriptor, &found) != 0) {
     Discard();
@@ -377,14 +328,34 @@ bool ByteWriter::OpenDirect() {
   return descriptor >= 0;
 }
 
-void ByteWriter::Drain() {
-  for (size_t done = 0; done < used;) {
-    const ssize_t n = write(descriptor, buffer + done, used - done);
+void ByteWriter::WriteAll(const void* bytes, size_t count) {
+  const char* data = static_cast<const char*>(bytes);
+  for (size_t done = 0; done < count;) {
+    const ssize_t n = write(descriptor, data + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) Fail(n < 0 ? errno : ENOSPC);
     done += static_cast<size_t>(n);
   }
+}
+
+void ByteWriter::Drain() {
+  WriteAll(buffer, used);
   used = 0;
+}
+
+void ByteWriter::Write(std::string_view bytes) {
+  if (descriptor < 0) return;
+  Drain();
+  WriteAll(bytes.data(), bytes.size());
+}
+
+bool ByteWriter::Names(const std::string& path) const {
+  const FileIdentity file = IdentityOfPath(path);
+  if (SameRegularFile(file, identity) || SameRegularFile(file, targetIdentity)) return true;
+  if (targetIdentity.found || IsDirect()) return false;
+  namespace fs = std::filesystem;
+  return fs::path(path).filename() == fs::path(target).filename() &&
+         SameFile(IdentityOfPath(FolderOf(path).string()), folder);
 }
 
 void ByteWriter::Commit() {
@@ -395,7 +366,7 @@ void ByteWriter::Commit() {
   if (closed != 0) Fail(errno);
   if (temporary.empty()) return;
   if (rename(temporary.c_str(), target.c_str()) != 0) Fail(errno);
-  ForgetOnSignal();
+  ForgetOnSignal(signalSlot);
   temporary.clear();
 }
 
@@ -405,10 +376,10 @@ void ByteWriter::Discard() {
   used = 0;
   if (!temporary.empty()) {
     unlink(temporary.c_str());
-    ForgetOnSignal();
+    ForgetOnSignal(signalSlot);
     temporary.clear();
   }
-  identity = targetIdentity = FileIdentity{};
+  identity = targetIdentity = folder = FileIdentity{};
 }
 
 void ByteWriter::Fail(int error) {
@@ -417,6 +388,57 @@ void ByteWriter::Fail(int error) {
 }
 
 void ByteWriter::Close() { Discard(); }
+
+// ---- TextWriter ----
+
+bool TextWriter::Open(const std::string& path) {
+  Close();
+  return disk.Open(path);
+}
+
+void TextWriter::OpenConsole() {
+  Close();
+  console = true;
+}
+
+void TextWriter::Write(std::string_view text) {
+  if (console) {
+    ConsoleWrite(text);
+    return;
+  }
+  if (!disk.IsOpen()) return;
+  buffer.append(text);
+  if (buffer.size() >= WriteBufferLimit) Flush();
+}
+
+void TextWriter::WriteChar(char c) { Write(std::string_view(&c, 1)); }
+
+void TextWriter::WriteLine(std::string_view text) {
+  Write(text);
+  WriteChar('\n');
+}
+
+// A failed write gives the file up, so the text held is never written again.
+void TextWriter::Flush() {
+  if (console) {
+    ConsoleFlush();
+    return;
+  }
+  disk.Write(buffer);
+  buffer.clear();
+}
+
+void TextWriter::Commit() {
+  Flush();
+  disk.Commit();
+  console = false;
+}
+
+void TextWriter::Close() {
+  if (console || disk.IsDirect()) Commit();
+  buffer.clear();
+  disk.Close();
+}
 
 // ---- ScratchFile ----
 

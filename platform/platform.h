@@ -26,13 +26,18 @@ bool ConsoleReadLine(std::string& line, bool& tooLong);
 // Which file a name or an open file is, by device and inode.
 struct FileIdentity {
   uint64_t device = 0, inode = 0;
+  bool found = false;    // a file of any kind was found
   bool regular = false;  // a regular file was found
 };
-// The file the path names now; not regular when it names none.
+// The file the path names now; not found when it names none.
 FileIdentity IdentityOfPath(const std::string& path);
+// The same file of any kind, a folder included.
+inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.found && b.found && a.device == b.device && a.inode == b.inode;
+}
 // The same regular file: devices and pipes may be shared without harm.
 inline bool SameRegularFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.regular && b.regular && a.device == b.device && a.inode == b.inode;
+  return a.regular && b.regular && SameFile(a, b);
 }
 
 // High bit set in each byte of word below 32, a control character; exact for
@@ -145,25 +150,6 @@ struct TextReader {
   char ReadCharSlow();
 };
 
-// A text file written sequentially, or the console. A write that fails
-// stops the run, naming the file and the reason.
-struct TextWriter {
-  std::FILE* file = nullptr;
-  bool console = false;
-  std::string shownName;  // the file's name in messages, set by the opener
-  FileIdentity identity;  // the file open
-  std::string buffer;
-
-  bool Open(const std::string& path);  // creates or empties
-  void OpenConsole();
-  bool IsOpen() const { return console || file != nullptr; }
-  void Write(std::string_view text);
-  void WriteChar(char c);
-  void WriteLine(std::string_view text = {});
-  void Flush();
-  void Close();
-};
-
 // A file of bytes written one after another. They go to a temporary file in
 // the target's folder, which Commit renames onto the target; closed without
 // Commit, the temporary file is removed (also on an interrupt or termination
@@ -176,18 +162,29 @@ struct ByteWriter {
   std::string shownName;       // the target's name in messages, set by the opener
   FileIdentity targetIdentity; // the file of the target's name when opened
   FileIdentity identity;       // the file written
+  FileIdentity folder;         // the target's folder
+  int signalSlot = -1;         // where a signal finds the temporary file's name
   unsigned char buffer[65536];
   size_t used = 0;  // bytes held in buffer
 
   // Creates the temporary file; false when the target's folder takes none,
   // or when the target is a directory or a file that may not be written.
   bool Open(const std::string& path);
+  bool IsOpen() const { return descriptor >= 0; }
+  // Written in place: the target is a device or a pipe (or nothing is open).
+  bool IsDirect() const { return temporary.empty(); }
   // Inline: the object file receives its bytes one at a time.
   void WriteByte(uint8_t b) {
     if (descriptor < 0) return;
     buffer[used++] = b;
     if (used == sizeof(buffer)) Drain();
   }
+  // Writes the bytes out at once, after those held; a failure stops the run.
+  void Write(std::string_view bytes);
+  // Whether the path names the file written or the target: the same regular
+  // file, or, when no file had the target's name at opening, that name in
+  // the target's folder (where Commit will put the file).
+  bool Names(const std::string& path) const;
   // Every byte written, the file closed and renamed onto the target; a
   // failure stops the run.
   void Commit();
@@ -198,8 +195,33 @@ struct ByteWriter {
   bool OpenTemporary(unsigned mode);
   bool OpenDirect();
   void Drain();  // writes the buffer out and empties it
+  void WriteAll(const void* bytes, size_t count);
   void Discard();
   [[noreturn]] void Fail(int error);
+};
+
+// A text file written sequentially, or the console. A file on disk is
+// written as a ByteWriter writes: through a temporary file that Commit
+// renames onto its name. A write that fails stops the run, naming the file
+// and the reason.
+struct TextWriter {
+  ByteWriter disk;  // the file, unless the console; its shownName set by the opener
+  bool console = false;
+  std::string buffer;
+
+  bool Open(const std::string& path);
+  void OpenConsole();
+  bool IsOpen() const { return console || disk.IsOpen(); }
+  void Write(std::string_view text);
+  void WriteChar(char c);
+  void WriteLine(std::string_view text = {});
+  void Flush();
+  // Every line written and the file renamed onto its name.
+  void Commit();
+  // Gives up a file not committed, so that an older file of its name stays;
+  // the console, a device or a pipe cannot take back what it got, so it
+  // gets the rest.
+  void Close();
 };
 
 // A private direct-access file of 512-byte records numbered from 1, created

@@ -29,15 +29,28 @@ void LineTooLong(int cut) {
   ReportError(PassOne, ErrTooLongLine);
 }
 
-// Which output the file opened is, or null: an include may not read the
-// list or the object file being written (nor an older object file).
-const char* OutputIncluded(const TextReader& file) {
-  if (SameRegularFile(file.identity, Listing.ListFile.identity)) return "it is the list file";
-  if (SameRegularFile(file.identity, Object.File.identity) ||
-      SameRegularFile(file.identity, Object.File.targetIdentity)) {
+// Which output the file is, or null: an include may not read the list or
+// the object file being written, nor an older file of their names. An
+// include that is the list name's older file also keeps the listing from
+// replacing it.
+const char* OutputFile(const FileIdentity& file) {
+  const ByteWriter& list = Listing.ListFile.disk;
+  if (SameRegularFile(file, list.targetIdentity)) {
+    Listing.ListNameIncluded = true;
+    return "it is the list file";
+  }
+  if (SameRegularFile(file, list.identity)) return "it is the list file";
+  if (SameRegularFile(file, Object.File.identity) || SameRegularFile(file, Object.File.targetIdentity)) {
     return "it is the object file";
   }
   return nullptr;
+}
+
+// Which output the name as used names, or null; known before opening, also
+// for a list file that has no file of its name yet.
+const char* OutputNamed(const std::string& used) {
+  if (const char* output = OutputFile(IdentityOfPath(used))) return output;
+  return Listing.ListFile.disk.Names(used) ? "it is the list file" : nullptr;
 }
 
 // include = '$' name, the name ended by a blank, a control character or the
@@ -55,13 +68,19 @@ bool OpenIncludeFile() {
   const int handle = CurrentHandle();
   TextReader& file = Input.Handles[handle];
   std::string& display = Input.FileNames[handle];
-  if (!OpenNamedFile(file, name, "qrc", false, display) && !OpenNamedFile(file, name, "s03", true, display)) {
-    return false;
+  for (std::string_view extension : {"qrc", "s03"}) {
+    // CON names no file: opening it fails and reports it.
+    const char* output = IsConsoleName(name) ? nullptr : OutputNamed(NameAsUsed(name, extension));
+    if (output == nullptr && OpenNamedFile(file, name, extension, extension == "s03", display)) {
+      output = OutputFile(file.identity);
+      if (output == nullptr) return true;
+      file.Close();
+    }
+    if (output != nullptr) {
+      ReportOpenFailure(ShownName(name, extension), output);
+      return false;
+    }
   }
-  const char* output = OutputIncluded(file);
-  if (output == nullptr) return true;
-  file.Close();
-  ReportOpenFailure(display, output);
   return false;
 }
 

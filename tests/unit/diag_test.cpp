@@ -229,7 +229,7 @@ TEST_F(Diagnostics, TheReportReachesTheListFile) {
   ASSERT_TRUE(Listing.ListFile.Open(path));
   ReportError(PassOne, ErrSyntax);
   ReportError(PassOne, ErrSyntax);  // same line: not written again
-  Listing.ListFile.Close();
+  Listing.ListFile.Commit();
   std::ifstream in(path);
   std::stringstream written;
   written << in.rdbuf();

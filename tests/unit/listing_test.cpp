@@ -104,7 +104,7 @@ class ListFileTest : public testing::Test {
   }
 
   std::string Written() {
-    Listing.ListFile.Close();
+    Listing.ListFile.Commit();
     return ReadWholeFile(path_);
   }
 

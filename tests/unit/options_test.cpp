@@ -95,6 +95,7 @@ TEST_F(ObtainFilesTest, CommandLinesOpenTheirFilesWithoutAsking) {
     EXPECT_EQ(Options.ListingEnabled, c.listingEnabled);
     EXPECT_EQ(Options.ListToConsole, c.listToConsole);
     EXPECT_TRUE(Listing.ListFile.IsOpen());
+    Listing.ListFile.Commit();
     Object.File.Commit();
     CloseAll();
     if (!c.listToConsole) {

@@ -171,7 +171,7 @@ TEST_F(PlatformTest, WritersDeliverExactlyTheirBytes) {
   text.WriteChar('c');
   text.WriteLine();
   text.WriteLine("\fpage");
-  text.Close();
+  text.Commit();
   EXPECT_EQ(FileText("out.lst"), "abc\n\fpage\n");
   EXPECT_FALSE(text.IsOpen());
 }
