@@ -11,6 +11,7 @@
 #include "driver/driver.h"
 #include "driver/statement.h"
 #include "lexer/scanner.h"
+#include "listing/listing.h"
 #include "source/input.h"
 #include "source/macro.h"
 #include "tests/unit/test_support.h"
@@ -257,6 +258,49 @@ TEST_F(LineInputTest, AMissingIncludeEndsTheSourceInEitherPass) {
     EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Could not open \"nothere.s03\"\n", 0), 0u);
     EXPECT_EQ(Driver.ModuleErrors, 1);
     EXPECT_EQ(ThisPass().nestLevel, 0);
+  }
+}
+
+TEST_F(LineInputTest, AnIncludeOfTheListFileFailsAndAnOlderFileOfItsNameIsKept) {
+  struct Case {
+    std::vector<std::string> present;  // files made before the list file is opened
+    std::string list, include;
+    std::string refused;  // the name the refusal shows; empty when the include is read
+    bool kept;            // the listing may not replace the file of the list name
+  };
+  const Case cases[] = {
+      {{"defs.inc"}, "defs.inc", "$defs.inc", "defs.inc", true},
+      {{"defs.inc"}, "defs.inc", "$DEFS.INC", "defs.inc", true},  // found in another letter case
+      {{"defs.inc", "other.inc"}, "defs.inc", "$other.inc", "", false},
+      // No file of the list name yet: refused by the name, so that a file
+      // in another letter case is not read in its place either.
+      {{}, "out.lst", "$out.lst", "out.lst", false},
+      {{"OUT.LST"}, "out.lst", "$./out.lst", "./out.lst", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.include);
+    Reset();
+    for (const std::string& name : c.present) MakeFile(name, "x\n");
+    ResetListing(44);
+    ASSERT_TRUE(Listing.ListFile.Open(c.list));
+    OpenMain(c.include + "\n");
+    testing::internal::CaptureStdout();
+    const std::string line = NextLine();
+    ConsoleFlush();
+    const std::string console = testing::internal::GetCapturedStdout();
+    if (c.refused.empty()) {
+      EXPECT_EQ(line, "x");
+      EXPECT_EQ(console, "");
+    } else {
+      EXPECT_EQ(line, "<end>");
+      EXPECT_EQ(console.rfind("Could not open \"" + c.refused + "\": it is the list file\n", 0), 0u) << console;
+    }
+    EXPECT_EQ(Listing.ListNameIncluded, c.kept);
+    Listing.ListFile.Close();
+    for (const std::string& name : c.present) {
+      EXPECT_EQ(ReadWholeFile(name), "x\n");
+      fs::remove(name);
+    }
   }
 }
 

@@ -152,6 +152,55 @@ TEST_F(PlatformTest, TheObjectFileTakesItsNameOnlyWhenCommitted) {
   EXPECT_EQ(TemporaryFiles(dir_), 0);
 }
 
+TEST_F(PlatformTest, TheListFileTakesItsNameOnlyWhenCommitted) {
+  auto list = std::make_unique<TextWriter>();
+  // Written through a temporary file: the name is taken at Commit only.
+  MakeFile("out.lst", "an older list\n");
+  ASSERT_TRUE(list->Open(Path("out.lst")));
+  list->WriteLine(std::string(100000, 'x'));  // more than is held before writing
+  EXPECT_EQ(TemporaryFiles(dir_), 1);
+  EXPECT_EQ(FileText("out.lst"), "an older list\n");
+  // Given up, the older file stays and no temporary file is left.
+  list->Close();
+  EXPECT_EQ(FileText("out.lst"), "an older list\n");
+  EXPECT_EQ(TemporaryFiles(dir_), 0);
+  ASSERT_TRUE(list->Open(Path("out.lst")));
+  list->WriteLine("new");
+  list->Commit();
+  list->Close();
+  EXPECT_EQ(FileText("out.lst"), "new\n");
+  EXPECT_EQ(TemporaryFiles(dir_), 0);
+  // A device keeps being written directly.
+  fs::create_symlink("/dev/null", dir_ / "null.lst");
+  ASSERT_TRUE(list->Open(Path("null.lst")));
+  EXPECT_TRUE(list->disk.IsDirect());
+  EXPECT_EQ(TemporaryFiles(dir_), 0);
+  list->Close();
+  EXPECT_TRUE(fs::is_symlink(dir_ / "null.lst"));
+}
+
+TEST_F(PlatformTest, AWriterKnowsTheNamesOfItsFileAlsoBeforeItIsThere) {
+  auto list = std::make_unique<TextWriter>();
+  fs::create_directory(dir_ / "sub");
+  // No file of the name yet: the same name in the same folder, however the
+  // folder is written.
+  ASSERT_TRUE(list->Open("new.lst"));
+  for (const char* name : {"new.lst", "./new.lst", "sub/../new.lst"}) EXPECT_TRUE(list->disk.Names(name)) << name;
+  MakeFile("New.lst", "x\n");
+  for (const char* name : {"sub/new.lst", "New.lst", "other.lst"}) EXPECT_FALSE(list->disk.Names(name)) << name;
+  list->Close();
+  EXPECT_FALSE(list->disk.Names("new.lst"));
+  // An older file of the name: that file under any of its names.
+  MakeFile("old.lst", "older\n");
+  MakeFile("copy.lst", "older\n");
+  fs::create_hard_link(dir_ / "old.lst", dir_ / "again.lst");
+  ASSERT_TRUE(list->Open("old.lst"));
+  EXPECT_TRUE(list->disk.Names("old.lst"));
+  EXPECT_TRUE(list->disk.Names("again.lst"));
+  EXPECT_FALSE(list->disk.Names("copy.lst"));
+  list->Close();
+}
+
 TEST_F(PlatformTest, WritersDeliverExactlyTheirBytes) {
   ByteWriter bytes;
   ASSERT_TRUE(bytes.Open(Path("out.r03")));
