@@ -79,9 +79,9 @@ void CommitListFile() {
 }
 
 // Banner, files, the modules until the source ends, the object file's end
-// byte, and the totals when there were two modules or more. The object file
-// takes its name last, once the list file and the console have taken all
-// their text, so that a run stopped by a failed output leaves none.
+// byte, and the totals when there were two modules or more. The list and
+// object files take their names last, once both and the console have taken
+// all their text, so that a run stopped by a failed output leaves neither.
 void RunAssembly(const std::string& commandTail) {
   WriteBanner();
   ObtainFiles(commandTail);
@@ -92,8 +92,10 @@ void RunAssembly(const std::string& commandTail) {
   } while (!Driver.EndOfSource);
   Object.File.WriteByte(255);  // the end of the object file
   if (Driver.ModuleCount >= 2) TotalSummary();
-  CommitListFile();
+  Listing.ListFile.Finish();
   ConsoleFlush();
+  Object.File.Finish();
+  CommitListFile();
   Object.File.Commit();
 }
 

@@ -358,12 +358,16 @@ bool ByteWriter::Names(const std::string& path) const {
          SameFile(IdentityOfPath(FolderOf(path).string()), folder);
 }
 
-void ByteWriter::Commit() {
+void ByteWriter::Finish() {
   if (descriptor < 0) return;
   Drain();
   const int closed = close(descriptor);
   descriptor = -1;
   if (closed != 0) Fail(errno);
+}
+
+void ByteWriter::Commit() {
+  Finish();
   if (temporary.empty()) return;
   if (rename(temporary.c_str(), target.c_str()) != 0) Fail(errno);
   ForgetOnSignal(signalSlot);
@@ -428,8 +432,13 @@ void TextWriter::Flush() {
   buffer.clear();
 }
 
-void TextWriter::Commit() {
+void TextWriter::Finish() {
   Flush();
+  disk.Finish();
+}
+
+void TextWriter::Commit() {
+  Finish();
   disk.Commit();
   console = false;
 }

@@ -185,8 +185,10 @@ struct ByteWriter {
   // file, or, when no file had the target's name at opening, that name in
   // the target's folder (where Commit will put the file).
   bool Names(const std::string& path) const;
-  // Every byte written, the file closed and renamed onto the target; a
-  // failure stops the run.
+  // Every byte written and the file closed, still under its temporary
+  // name; a failure stops the run.
+  void Finish();
+  // Finished and renamed onto the target; a failure stops the run.
   void Commit();
   // Gives up what was not committed.
   void Close();
@@ -216,7 +218,9 @@ struct TextWriter {
   void WriteChar(char c);
   void WriteLine(std::string_view text = {});
   void Flush();
-  // Every line written and the file renamed onto its name.
+  // Every line written and the file closed, still under its temporary name.
+  void Finish();
+  // Finished and renamed onto its name.
   void Commit();
   // Gives up a file not committed, so that an older file of its name stays;
   // the console, a device or a pipe cannot take back what it got, so it
