@@ -67,15 +67,16 @@ void CloseRunFiles() {
   if (Macro.ScratchOpened) Macro.Scratch.CloseAndDelete();
 }
 
-// The listing takes the list file's name, unless an include file has that
-// name: then it is given up and the include file stays as it was.
-void CommitListFile() {
-  if (!Listing.ListNameIncluded) {
-    Listing.ListFile.Commit();
+// An output takes its name, unless an include file has that name: then it
+// is given up and the include file stays as it was.
+template <typename Writer>
+void CommitOutput(Writer& writer, bool nameIncluded, const char* what, const std::string& name) {
+  if (!nameIncluded) {
+    writer.Commit();
     return;
   }
-  Listing.ListFile.Close();
-  ConsoleWriteLine("List file not written: \"" + Options.ListName + "\" is an include file");
+  writer.Close();
+  ConsoleWriteLine(std::string(what) + " file not written: \"" + name + "\" is an include file");
 }
 
 // Banner, files, the modules until the source ends, the object file's end
@@ -95,8 +96,8 @@ void RunAssembly(const std::string& commandTail) {
   Listing.ListFile.Finish();
   ConsoleFlush();
   Object.File.Finish();
-  CommitListFile();
-  Object.File.Commit();
+  CommitOutput(Listing.ListFile, Listing.ListNameIncluded, "List", Options.ListName);
+  CommitOutput(Object.File, Object.NameIncluded, "Object", Options.ObjectName);
 }
 
 // Runs the assembly; a fatal stop or exhausted memory gives status 2.

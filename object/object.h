@@ -11,6 +11,7 @@ constexpr int CodeBufferSize = 200;
 
 struct ObjectState {
   ByteWriter File;           // opened by ObtainFiles
+  bool NameIncluded;         // an include file has the object file's name: the object may not replace it
   bool SwitchInverted;       // header and segment definitions write in pass one
   uint8_t LastByteSelector;  // last byte range selector written, 0 for none
   uint8_t LastWordSelector;  // last word range selector written, 0 for none

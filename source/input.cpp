@@ -31,8 +31,8 @@ void LineTooLong(int cut) {
 
 // Which output the file is, or null: an include may not read the list or
 // the object file being written, nor an older file of their names. An
-// include that is the list name's older file also keeps the listing from
-// replacing it.
+// include that is such an older file also keeps the output from replacing
+// it.
 const char* OutputFile(const FileIdentity& file) {
   const ByteWriter& list = Listing.ListFile.disk;
   if (SameRegularFile(file, list.targetIdentity)) {
@@ -40,9 +40,11 @@ const char* OutputFile(const FileIdentity& file) {
     return "it is the list file";
   }
   if (SameRegularFile(file, list.identity)) return "it is the list file";
-  if (SameRegularFile(file, Object.File.identity) || SameRegularFile(file, Object.File.targetIdentity)) {
+  if (SameRegularFile(file, Object.File.targetIdentity)) {
+    Object.NameIncluded = true;
     return "it is the object file";
   }
+  if (SameRegularFile(file, Object.File.identity)) return "it is the object file";
   return nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "expr/expr.h"
 #include "lexer/scanner.h"
 #include "listing/listing.h"
+#include "object/object.h"
 #include "source/input.h"
 #include "source/macro.h"
 #include "symbols/symtab.h"
@@ -48,6 +49,7 @@ void InitialiseAssembler(const std::string& defaultModuleName) {
   ResetSymbolTable();
   ResetExpressionState();
   ResetListing(Options.PageLength);
+  Object.NameIncluded = false;
   std::memset(Scan.TokenText, ' ', sizeof Scan.TokenText);
   Scan.TokenLength = 0;
   Driver.TotalErrors = 0;
