@@ -23,7 +23,7 @@
 #                with runs of blanks squeezed to one and trailing blanks cut
 #   NAME         with the file NAME itself
 set -euo pipefail
-asm=$1 link=$2 case=$3
+asm=$(realpath "$1") link=$(realpath "$2") case=$(realpath "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$case"/. "$work"/
@@ -53,7 +53,8 @@ squeeze() { tr -s ' ' <"$1" | sed 's/ *$//'; }
 
 # Every line of $1 must appear in $2, in order.
 lines_in_order() {
-  awk 'NR == FNR { want[n++] = $0; next }
+  awk 'BEGIN { n = 0; i = 0 }
+       NR == FNR { want[n++] = $0; next }
        i < n && $0 == want[i] { i++ }
        END { if (i < n) { print "missing line: " want[i]; exit 1 } }' \
     <(squeeze "$1") <(squeeze "$2")
@@ -106,7 +107,7 @@ for e in "$exp"/*; do
     *.lines)
       f=${name%.lines}
       if [ ! -f "$f" ]; then complain "$f was not written"; continue; fi
-      lines_in_order "$e" "$f" || complain "$f lacks the expected lines in order" ;;
+      lines_in_order "$e" "$f" || { complain "$f lacks the expected lines in order:"; squeeze "$f"; } ;;
     *)
       if [ ! -f "$name" ]; then complain "$name was not written"; continue; fi
       diff -u "$e" "$name" || complain "$name differs" ;;
