@@ -2,6 +2,9 @@
 # Runs one linker case: a folder holding the sources, a file "links" and a
 # folder "expected".
 #
+# Sources: the folder's own, and the files named (one a line, from the top
+# of the repository) in the optional file "copy", such as the examples.
+#
 # Assembling: each line of the optional file "assemble" is "STATUS ARGS", the
 # assembler's expected exit status and its command tail; without the file
 # every *.s03 is assembled as "NAME,,NAME" (object file, no list file) and
@@ -26,8 +29,12 @@ set -euo pipefail
 asm=$(realpath "$1") link=$(realpath "$2") case=$(realpath "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+root=$(realpath "$(dirname "$0")/..")
 cp -r "$case"/. "$work"/
 rm -rf "$work/expected"
+if [ -f "$case/copy" ]; then
+  while read -r f; do cp "$root/$f" "$work"/; done <"$case/copy"
+fi
 cd "$work"
 export SOURCE_DATE_EPOCH=545835600   # 19 Apr 1987 13:00:00 UTC
 exp=$case/expected
