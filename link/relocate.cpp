@@ -37,7 +37,7 @@ class Relocator {
     for (size_t p = 0; p < module.parts.size(); p++) {
       const PartPlace& where = layout_.partPlaces[m][p];
       const SegmentPlace& place = placement_.segments[where.segment];
-      if (!place.placed || place.space != Space::Code) continue;
+      if (!place.placed || place.space != Space::Code || where.excluded) continue;
       uint64_t offset = layout_.segments[where.segment].parts[where.index].offset;
       Lay(m, module.parts[p], place.start + offset, where.segment);
     }
