@@ -300,7 +300,7 @@ const char* const HelpText =
     "\n"
     "  -o, --output FILE      the image (default: the first input's name with .hex,\n"
     "                         or .bin with -f bin, in the current folder)\n"
-    "  -f, --format FORMAT    ihex or bin (default: bin for a .bin output, else ihex)\n"
+    "  -f, --format FORMAT    ihex or bin (default: bin for an output named *.bin)\n"
     "  -m, --map FILE         write a map file\n"
     "  -d, --device NAME      chip preset: 8048 8748 8049 8749 8050 8035 8039 8040\n"
     "                         8041a 8741a 8042 8742 8021 8022 (without one: a 4K\n"
