@@ -154,11 +154,13 @@ class Placer {
   }
 
   // The lowest address at the segment's alignment where it overlaps neither
-  // absolute code nor a segment placed before it.
+  // absolute code nor a segment placed before it. Code beyond the ROM (an
+  // error already) does not push an overflowing segment further out.
   void PlaceByDefault(size_t s) {
     const Segment& segment = layout_.segments[s];
     uint64_t start = 0;
     for (const Stretch& stretch : codeStretches_) {
+      if (stretch.start >= memory_.rom) break;
       if (stretch.end <= start || stretch.start == stretch.end) continue;
       if (stretch.start >= start + segment.size) break;
       start = AlignUp(stretch.end, segment.alignment);
