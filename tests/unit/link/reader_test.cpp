@@ -29,17 +29,54 @@ Bytes File(const Bytes& body, uint8_t endTag = 63, const Bytes& endFields = {}, 
   return bytes;
 }
 
-// The one record after the header of a file read whole.
-Record Only(const Bytes& body) {
-  ObjectFile file = ReadObjectFile(File(body));
-  EXPECT_FALSE(file.damage) << file.damage->problem;
-  EXPECT_EQ(file.modules.size(), 1u);
-  EXPECT_EQ(file.modules[0].records.size(), 3u);
-  return file.modules[0].records[1];
-}
-
 // A segment 2 and an external 1 for the records that refer to them.
 const Bytes Declarations = {2, 8, 2, 1, 'S', 5, 1, 1, 'X', 0};
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%X", value);
+  return text;
+}
+
+std::string PlaceText(const Place& place) {
+  return place.relocatable ? "seg " + std::to_string(place.segment) + " " + Hex(place.value) : "abs " + Hex(place.value);
+}
+
+std::string ListText(const Bytes& bytes) {
+  std::string text = "(";
+  for (uint8_t b : bytes) text += (text.size() > 1 ? "," : "") + std::to_string(b);
+  return text + ")";
+}
+
+// The typed record in a few words, for comparing with the table.
+std::string Summary(const Body& body) {
+  static constexpr const char* Types[] = {"RSEG", "STACK", "COMMON"};
+  static constexpr const char* Bases[] = {"rel", "ext", "begin", "end"};
+  if (auto* s = std::get_if<SegmentDefinition>(&body)) {
+    return std::string(Types[static_cast<int>(s->type)]) + " align " + std::to_string(s->alignment) + " number " +
+           std::to_string(s->number) + " " + s->name;
+  }
+  if (auto* e = std::get_if<ExternalDeclaration>(&body)) {
+    return "external " + std::to_string(e->number) + " " + e->name + " " + ListText(e->attributes);
+  }
+  if (auto* p = std::get_if<PublicSymbol>(&body)) return "public " + PlaceText(p->place) + " " + p->name + " " + ListText(p->attributes);
+  if (auto* l = std::get_if<LocalSymbol>(&body)) return "local " + PlaceText(l->place) + " " + l->name;
+  if (auto* r = std::get_if<RangeSelector>(&body)) {
+    return std::string(r->width == Width::Byte ? "byte" : "word") + " range " + std::to_string(r->selector);
+  }
+  if (auto* f = std::get_if<RelocatedField>(&body)) {
+    return "field " + std::to_string(static_cast<int>(f->kind.width)) + " " + Bases[static_cast<int>(f->kind.base)] +
+           (f->kind.negative ? " negative " : " ") + std::to_string(f->number) + " " + Hex(f->stored);
+  }
+  if (auto* p = std::get_if<BytePart>(&body)) {
+    return std::string("part ") + (p->external ? "ext " : "rel ") + std::to_string(p->number) + " byte " +
+           std::to_string(p->part) + " of " + Hex(p->value);
+  }
+  if (auto* d = std::get_if<Data>(&body)) return "data " + ListText(d->bytes);
+  if (auto* l = std::get_if<Location>(&body)) return "location " + PlaceText(l->place);
+  if (std::holds_alternative<ErrorMarker>(body)) return "errors";
+  return "other";
+}
 
 TEST(ReaderTest, ReadsTheHeaderAndTheEnd) {
   ObjectFile file = ReadObjectFile(File({}, 61, {0, 0, 0, 0, 0x12, 0x34}));
@@ -67,88 +104,72 @@ TEST(ReaderTest, ReadsTheHeaderAndTheEnd) {
 }
 
 TEST(ReaderTest, DecodesEveryRecordKind) {
-  Record segment = Only({3, 11, 0, 3, 'S', 'T', 'K'});
-  auto& s = std::get<SegmentDefinition>(segment.body);
-  EXPECT_EQ(s.type, SegmentType::Stack);
-  EXPECT_EQ(s.alignment, 11);
-  EXPECT_EQ(s.name, "STK");
-
-  auto external = std::get<ExternalDeclaration>(Only({5, 4, 3, 'S', 'U', 'B', 2, 1, 2}).body);
-  EXPECT_EQ(external.number, 4);
-  EXPECT_EQ(external.name, "SUB");
-  EXPECT_EQ(external.attributes, (Bytes{1, 2}));
-
-  auto absolute = std::get<PublicSymbol>(Only({6, 0, 0, 0, 0, 0x0A, 0xBC, 1, 'P', 0}).body);
-  EXPECT_FALSE(absolute.place.relocatable);
-  EXPECT_EQ(absolute.place.value, 0xABCu);
-  EXPECT_TRUE(absolute.attributes.empty());
-
-  auto local = std::get<LocalSymbol>(Only({8, 0, 0, 0, 0, 0, 5, 1, 'L', 0}).body);
-  EXPECT_EQ(local.name, "L");
-  EXPECT_EQ(local.place.value, 5u);
-
-  EXPECT_EQ(std::get<RangeSelector>(Only({11}).body).width, Width::Byte);
-  EXPECT_EQ(std::get<RangeSelector>(Only({17}).body).selector, 1);
-  EXPECT_EQ(std::get<Data>(Only({55, 0x12, 0x34}).body).bytes, (Bytes{0x12, 0x34}));
-  EXPECT_EQ(std::get<Data>(Only({57, 2, 'A', 'B'}).body).bytes, (Bytes{'A', 'B'}));
-  EXPECT_EQ(std::get<Data>(Only({56, 1, 2, 3, 4}).body).bytes, (Bytes{1, 2, 3, 4}));
-  auto location = std::get<Location>(Only({58, 0, 0, 0, 0, 1, 0}).body);
-  EXPECT_EQ(location.place.value, 0x100u);
-  EXPECT_TRUE(std::holds_alternative<ErrorMarker>(Only({60}).body));
+  const std::pair<Bytes, const char*> cases[] = {
+      // bytes after the declarations                  what the reader makes of them
+      {{2, 0, 7, 3, 'C', 'O', 'D'},                     "RSEG align 0 number 7 COD"},
+      {{3, 11, 0, 3, 'S', 'T', 'K'},                    "STACK align 11 number 0 STK"},
+      {{4, 31, 9, 1, 'C'},                              "COMMON align 31 number 9 C"},
+      {{5, 4, 3, 'S', 'U', 'B', 2, 1, 2},               "external 4 SUB (1,2)"},
+      {{6, 0, 0, 0, 0, 0x0A, 0xBC, 1, 'P', 0},          "public abs ABC P ()"},
+      {{7, 2, 0, 0, 0, 3, 1, 'R', 1, 9},                "public seg 2 3 R (9)"},
+      {{8, 0, 0, 0, 0, 0, 5, 1, 'L', 0},                "local abs 5 L"},
+      {{9, 2, 0, 0, 0, 4, 1, 'Q', 0},                   "local seg 2 4 Q"},
+      {{10},                                            "byte range 0"},
+      {{11},                                            "byte range 1"},
+      {{15},                                            "byte range 5"},
+      {{16},                                            "word range 0"},
+      {{17},                                            "word range 1"},
+      {{22, 2, 0x80},                                   "field 1 rel 2 80"},
+      {{23, 1, 0x05},                                   "field 1 ext 1 5"},
+      {{24, 2, 0},                                      "field 1 begin 2 0"},
+      {{25, 2, 1},                                      "field 1 end 2 1"},
+      {{26, 2, 0xFE},                                   "field 1 rel negative 2 FE"},
+      {{27, 1, 0xFF},                                   "field 1 ext negative 1 FF"},
+      {{28, 2, 0xF0},                                   "field 1 begin negative 2 F0"},
+      {{29, 2, 0xFF},                                   "field 1 end negative 2 FF"},
+      {{30, 2, 0, 0x34},                                "part rel 2 byte 0 of 34"},
+      {{30, 2, 1, 0x12, 0x34},                          "part rel 2 byte 1 of 1234"},
+      {{31, 1, 2, 1, 2, 3},                             "part ext 1 byte 2 of 10203"},
+      {{31, 1, 3, 1, 2, 3, 4},                          "part ext 1 byte 3 of 1020304"},
+      {{32, 2, 0x12, 0x34},                             "field 2 rel 2 1234"},
+      {{33, 1, 0, 1},                                   "field 2 ext 1 1"},
+      {{34, 2, 0, 0},                                   "field 2 begin 2 0"},
+      {{35, 2, 0x12, 0x34},                             "field 2 end 2 1234"},
+      {{36, 2, 0xFF, 0xFE},                             "field 2 rel negative 2 FFFE"},
+      {{37, 1, 0xFF, 0xFE},                             "field 2 ext negative 1 FFFE"},
+      {{38, 2, 0x80, 0},                                "field 2 begin negative 2 8000"},
+      {{39, 2, 0xFF, 0xFF},                             "field 2 end negative 2 FFFF"},
+      {{50, 2, 0x12, 0x34, 0x56, 0x78},                 "field 4 rel 2 12345678"},
+      {{51, 1, 0xFF, 0xFF, 0xFF, 0xFE},                 "field 4 ext 1 FFFFFFFE"},
+      {{52, 2, 0, 0, 0, 1},                             "field 4 begin 2 1"},
+      {{53, 2, 0, 0, 0, 0},                             "field 4 end 2 0"},
+      {{54, 0x99},                                      "data (153)"},
+      {{55, 0x12, 0x34},                                "data (18,52)"},
+      {{56, 1, 2, 3, 4},                                "data (1,2,3,4)"},
+      {{57, 2, 'A', 'B'},                               "data (65,66)"},
+      {{58, 0, 0, 0, 0, 1, 0},                          "location abs 100"},
+      {{59, 2, 0, 0, 0, 8},                             "location seg 2 8"},
+      {{60},                                            "errors"},
+  };
+  for (const auto& [record, summary] : cases) {
+    Bytes body = Declarations;
+    body.insert(body.end(), record.begin(), record.end());
+    ObjectFile file = ReadObjectFile(File(body));
+    ASSERT_FALSE(file.damage) << summary << ": " << file.damage->problem;
+    ASSERT_EQ(file.modules[0].records.size(), 5u) << summary;
+    const Record& decoded = file.modules[0].records[3];
+    EXPECT_EQ(decoded.offset, Header.size() + Declarations.size()) << summary;
+    EXPECT_EQ(decoded.bytes.size() + 1, record.size()) << summary;
+    EXPECT_EQ(Summary(decoded.body), summary);
+  }
 }
 
-// Records that refer to segment 2 or external 1, after Declarations.
-struct ReferringCase {
-  Bytes record;
-  Width width;
-  Base base;
-  bool negative;
-  uint32_t stored;
-};
-
-TEST(ReaderTest, DecodesRelocatedFields) {
-  const ReferringCase cases[] = {
-      // record                        width        base                negative stored
-      {{22, 2, 0x80},                  Width::Byte, Base::Relocatable,  false, 0x80},
-      {{27, 1, 0xFF},                  Width::Byte, Base::External,     true,  0xFF},
-      {{24, 2, 0},                     Width::Byte, Base::SegmentBegin, false, 0},
-      {{35, 2, 0x12, 0x34},            Width::Word, Base::SegmentEnd,   false, 0x1234},
-      {{37, 1, 0xFF, 0xFE},            Width::Word, Base::External,     true,  0xFFFE},
-      {{50, 2, 0x12, 0x34, 0x56, 0x78}, Width::Long, Base::Relocatable, false, 0x12345678},
-  };
-  for (const ReferringCase& c : cases) {
-    Bytes body = Declarations;
-    body.insert(body.end(), c.record.begin(), c.record.end());
-    ObjectFile file = ReadObjectFile(File(body));
-    ASSERT_FALSE(file.damage) << file.damage->problem;
-    auto field = std::get<RelocatedField>(file.modules[0].records[3].body);
-    EXPECT_EQ(field.kind.width, c.width) << int(c.record[0]);
-    EXPECT_EQ(field.kind.base, c.base) << int(c.record[0]);
-    EXPECT_EQ(field.kind.negative, c.negative) << int(c.record[0]);
-    EXPECT_EQ(field.stored, c.stored) << int(c.record[0]);
-  }
-  Bytes body = Declarations;
-  body.insert(body.end(), {30, 2, 1, 0x12, 0x34, 31, 1, 3, 1, 2, 3, 4, 7, 2, 0, 0, 0, 3, 1, 'R', 1, 9, 59, 2, 0, 0, 0, 8,
-                           9, 2, 0, 0, 0, 4, 1, 'Q', 0});
-  ObjectFile file = ReadObjectFile(File(body, 62, {2, 0, 0, 0, 1}));
+TEST(ReaderTest, ReadsTheStartAddressInASegment) {
+  ObjectFile file = ReadObjectFile(File(Declarations, 62, {2, 0, 0, 0, 1}));
   ASSERT_FALSE(file.damage) << file.damage->problem;
-  const std::vector<Record>& records = file.modules[0].records;
-  auto high = std::get<BytePart>(records[3].body);
-  EXPECT_FALSE(high.external);
-  EXPECT_EQ(high.part, 1);
-  EXPECT_EQ(high.value, 0x1234u);
-  auto top = std::get<BytePart>(records[4].body);
-  EXPECT_TRUE(top.external);
-  EXPECT_EQ(top.value, 0x01020304u);
-  auto symbol = std::get<PublicSymbol>(records[5].body);
-  EXPECT_TRUE(symbol.place.relocatable);
-  EXPECT_EQ(symbol.place.segment, 2);
-  EXPECT_EQ(symbol.attributes, Bytes{9});
-  EXPECT_EQ(std::get<Location>(records[6].body).place.value, 8u);
-  auto local = std::get<LocalSymbol>(records[7].body);
-  EXPECT_TRUE(local.place.relocatable);
-  EXPECT_EQ(local.place.value, 4u);
-  EXPECT_EQ(file.modules[0].End().start->segment, 2);
+  const ModuleEnd& end = file.modules[0].End();
+  ASSERT_TRUE(end.start);
+  EXPECT_EQ(PlaceText(*end.start), "seg 2 1");
 }
 
 struct DamageCase {
