@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,8 @@ using Bytes = std::vector<uint8_t>;
 
 const Bytes Header = {1, 3, 2, 7, 19, 4, 87, 1, 'M'};  // NAME M(7), 19.04.87
 
-// A module of the header, body and an end record (tag 63 unless the body
-// ends in one) with its right check sum, then FF.
+// A file of one module: the header, body, an end record of endTag with
+// endFields and the right check sum, then FF.
 Bytes File(const Bytes& body, uint8_t endTag = 63, const Bytes& endFields = {}, const Bytes& header = Header) {
   Bytes bytes = header;
   bytes.insert(bytes.end(), body.begin(), body.end());
