@@ -196,12 +196,26 @@ class Placer {
         }
         continue;
       }
+      CheckPartsOverwriteNothing(segment, place.start);
       uint64_t end = place.start + segment.size;
       uint64_t boundary = (place.start / BankSize + 1) * BankSize;
       if (segment.size > 0 && boundary < end && boundary <= memory_.rom) {
         diagnostics_.Warning("segment " + segment.name + " (" + Addresses(place.start, end) +
                              ") lies across the 2K bank boundary at " + HexAddress(boundary));
       }
+    }
+  }
+
+  // A module that puts bytes twice at one offset of its part (ORG back).
+  void CheckPartsOverwriteNothing(const Segment& segment, uint64_t start) {
+    for (const SegmentPart& part : segment.parts) {
+      std::vector<Stretch> chunks;
+      for (const Chunk& chunk : inputs_.modules[part.module].contents.parts[part.part].chunks) {
+        uint64_t address = start + part.offset + chunk.offset;
+        chunks.push_back({address, address + chunk.bytes.size(), false, part.module});
+      }
+      std::stable_sort(chunks.begin(), chunks.end(), [](const Stretch& a, const Stretch& b) { return a.start < b.start; });
+      ReportOverlaps(chunks, Space::Code);
     }
   }
 
