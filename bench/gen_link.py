@@ -38,7 +38,8 @@ def module(i, count, size):
         k = (k + 1) % count
     head = "        NAME    " if i % 2 == 0 else "        MODULE  "
     bank = "BANK0" if i < count // 2 else "BANK1"
-    pad = ",".join(str((i + n) & 0xFF) for n in range(size - FIXED_BYTES))
+    pad = [str((i + n) & 0xFF) for n in range(size - FIXED_BYTES)]
+    table = "".join(f"        DB      {','.join(pad[n:n + 16])}\n" for n in range(0, len(pad), 16))
     return (f"{head}P{i:03d}\n"
             f"        PUBLIC  FN{i},TAB{i}\n"
             f"        EXTERN  FN{j},FN{k}\n"
@@ -46,7 +47,7 @@ def module(i, count, size):
             f"{f'V{i}:':8}DS      1\n"
             f"        RSEG    {bank}\n"
             + FIXED.format(fn=f"FN{i}:", tab=f"TAB{i}:", i=i, j=j, k=k, i_low=i & 0xFF)
-            + f"        DB      {pad}\n")
+            + table)
 
 
 def sizes(count):
