@@ -35,14 +35,14 @@ constexpr uint32_t MaxRom = 4096, MaxRam = 256;
 
 enum class Takes { Nothing, Argument };
 
-struct OptionSpec {
+struct OptionForm {
   char shortName;  // 0: long form only
   std::string_view longName;
   Takes takes;
 };
 
 //  short  long         argument
-constexpr OptionSpec OptionSpecs[] = {
+constexpr OptionForm OptionForms[] = {
     {'o', "output",  Takes::Argument},
     {'f', "format",  Takes::Argument},
     {'m', "map",     Takes::Argument},
@@ -151,13 +151,13 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 }
 
 // Carries out one option with its argument; a problem for a bad argument.
-std::optional<CommandLineError> Apply(const OptionSpec& spec, const std::string& value, Options& options,
+std::optional<CommandLineError> Apply(const OptionForm& form, const std::string& value, Options& options,
                                       std::optional<ImageFormat>& format, std::optional<uint32_t>& rom,
                                       std::optional<uint32_t>& ram) {
   auto invalidNumber = [&] {
-    return CommandLineError{"invalid number '" + value + "' for --" + std::string(spec.longName)};
+    return CommandLineError{"invalid number '" + value + "' for --" + std::string(form.longName)};
   };
-  std::string_view name = spec.longName;
+  std::string_view name = form.longName;
   if (name == "output") options.output = value;
   else if (name == "map") options.map = value;
   else if (name == "symbols") options.symbols = value;
@@ -195,16 +195,16 @@ std::optional<CommandLineError> Apply(const OptionSpec& spec, const std::string&
   return std::nullopt;
 }
 
-const OptionSpec* FindLong(std::string_view name) {
-  for (const OptionSpec& spec : OptionSpecs) {
-    if (spec.longName == name) return &spec;
+const OptionForm* FindLong(std::string_view name) {
+  for (const OptionForm& form : OptionForms) {
+    if (form.longName == name) return &form;
   }
   return nullptr;
 }
 
-const OptionSpec* FindShort(char c) {
-  for (const OptionSpec& spec : OptionSpecs) {
-    if (spec.shortName != 0 && spec.shortName == c) return &spec;
+const OptionForm* FindShort(char c) {
+  for (const OptionForm& form : OptionForms) {
+    if (form.shortName != 0 && form.shortName == c) return &form;
   }
   return nullptr;
 }
@@ -254,31 +254,31 @@ std::variant<Options, CommandLineError> ParseCommandLine(const std::vector<std::
     if (arg[1] == '-') {
       size_t equals = arg.find('=');
       std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-      const OptionSpec* spec = FindLong(name);
-      if (spec == nullptr) return CommandLineError{"unrecognized option '" + arg.substr(0, equals) + "'"};
+      const OptionForm* form = FindLong(name);
+      if (form == nullptr) return CommandLineError{"unrecognized option '" + arg.substr(0, equals) + "'"};
       std::string shown = "--" + name;
       std::string value;
-      if (spec->takes == Takes::Nothing) {
+      if (form->takes == Takes::Nothing) {
         if (equals != std::string::npos) return CommandLineError{"option '" + shown + "' doesn't allow an argument"};
       } else {
         auto got = argument(equals == std::string::npos ? "" : arg.substr(equals + 1), equals != std::string::npos);
         if (!got) return CommandLineError{"option '" + shown + "' requires an argument"};
         value = *got;
       }
-      problem = Apply(*spec, value, options, format, rom, ram);
+      problem = Apply(*form, value, options, format, rom, ram);
     } else {
       // A group of short options; one that takes an argument ends it.
       for (size_t at = 1; at < arg.size() && !problem; at++) {
-        const OptionSpec* spec = FindShort(arg[at]);
-        if (spec == nullptr) return CommandLineError{std::string("invalid option -- '") + arg[at] + "'"};
+        const OptionForm* form = FindShort(arg[at]);
+        if (form == nullptr) return CommandLineError{std::string("invalid option -- '") + arg[at] + "'"};
         std::string value;
-        if (spec->takes == Takes::Argument) {
+        if (form->takes == Takes::Argument) {
           auto got = argument(arg.substr(at + 1), at + 1 < arg.size());
           if (!got) return CommandLineError{"option requires an argument -- '" + std::string(1, arg[at]) + "'"};
           value = *got;
           at = arg.size();
         }
-        problem = Apply(*spec, value, options, format, rom, ram);
+        problem = Apply(*form, value, options, format, rom, ram);
       }
     }
     if (problem) return *problem;

@@ -13,7 +13,7 @@ namespace {
 using namespace linker;
 using objfile::SegmentType;
 
-struct PartSpec {
+struct PartShape {
   std::string segment;
   SegmentType type;
   uint8_t alignment;
@@ -22,20 +22,20 @@ struct PartSpec {
 };
 
 // A program module with these parts and absolute code bytes from..to - 1.
-InputModule Module(const std::string& name, const std::vector<PartSpec>& parts,
+InputModule Module(const std::string& name, const std::vector<PartShape>& parts,
                    const std::vector<std::pair<uint64_t, uint64_t>>& absolute = {}) {
   InputModule input{name + ".r03", {}};
   ModuleContents& c = input.contents;
   c.header = {true, 0, 1, 1, 87, name};
   c.partOf.fill(-1);
   c.externalOf.fill(-1);
-  for (const PartSpec& spec : parts) {
+  for (const PartShape& shape : parts) {
     uint8_t number = static_cast<uint8_t>(c.segments.size());
     c.partOf[number] = static_cast<int16_t>(number);
-    c.segments.push_back({spec.type, spec.alignment, number, spec.segment});
+    c.segments.push_back({shape.type, shape.alignment, number, shape.segment});
     PartContents part;
-    part.size = spec.size;
-    if (spec.bytes) part.chunks.push_back({0, std::vector<uint8_t>(spec.size, 0)});
+    part.size = shape.size;
+    if (shape.bytes) part.chunks.push_back({0, std::vector<uint8_t>(shape.size, 0)});
     c.parts.push_back(part);
   }
   for (auto [from, to] : absolute) c.absolute.chunks.push_back({from, std::vector<uint8_t>(to - from, 0)});
