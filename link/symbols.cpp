@@ -31,27 +31,12 @@ std::optional<uint64_t> PartAddress(const Inputs& inputs, const Layout& layout, 
   return place.start + layout.segments[where.segment].parts[where.index].offset;
 }
 
-Symbols ResolveSymbols(const Inputs& inputs, const Chosen& chosen, const Layout& layout, const Placement& placement,
-                       Diagnostics& diagnostics) {
-  Symbols symbols;
-  symbols.locals.resize(inputs.modules.size());
-  for (size_t m : chosen.linked) {
-    const ModuleContents& module = inputs.modules[m].contents;
-    for (const objfile::PublicSymbol& symbol : module.publics) {
-      auto [segment, value] = Resolve(inputs, layout, placement, m, symbol.place);
-      auto [found, isNew] = symbols.publics.try_emplace(symbol.name, Definition{m, segment, value, &symbol.attributes});
-      if (!isNew) {
-        diagnostics.Error("symbol " + symbol.name + " is defined in " + inputs.modules[found->second.module].Label() +
-                          " and in " + inputs.modules[m].Label());
-      }
-    }
-    for (const objfile::LocalSymbol& symbol : module.locals) {
-      auto [segment, value] = Resolve(inputs, layout, placement, m, symbol.place);
-      symbols.locals[m].push_back({symbol.name, segment, value});
-    }
-  }
-  // Undefined externals: an error for those a field uses, naming every user.
-  std::map<std::string, std::string> users;
+namespace {
+
+// Undefined externals (an error for those a field uses, naming every user;
+// a warning for the others) and attribute lists that differ.
+void CheckExternals(const Inputs& inputs, const Chosen& chosen, const Symbols& symbols, Diagnostics& diagnostics) {
+  std::map<std::string, std::string> users;  // undefined used symbol -> its users
   for (size_t m : chosen.linked) {
     const ModuleContents& module = inputs.modules[m].contents;
     for (size_t e = 0; e < module.externals.size(); e++) {
@@ -76,16 +61,48 @@ Symbols ResolveSymbols(const Inputs& inputs, const Chosen& chosen, const Layout&
     }
   }
   for (const auto& [name, list] : users) diagnostics.Error("undefined symbol " + name + ", used by " + list);
+}
+
+// The start address of the first linked module whose end record gives one.
+std::optional<StartAddress> FindStart(const Inputs& inputs, const Chosen& chosen, const Layout& layout,
+                                      const Placement& placement, Diagnostics& diagnostics) {
+  std::optional<StartAddress> start;
   for (size_t m : chosen.linked) {
     const ModuleContents& module = inputs.modules[m].contents;
     if (!module.start) continue;
-    if (symbols.start) {
+    if (start) {
       diagnostics.Warning(inputs.modules[m].Label() + " gives a start address too; the one of " +
-                          inputs.modules[symbols.start->module].Label() + " is kept");
+                          inputs.modules[start->module].Label() + " is kept");
       continue;
     }
-    symbols.start = StartAddress{m, Resolve(inputs, layout, placement, m, *module.start).second};
+    start = StartAddress{m, Resolve(inputs, layout, placement, m, *module.start).second};
   }
+  return start;
+}
+
+}  // namespace
+
+Symbols ResolveSymbols(const Inputs& inputs, const Chosen& chosen, const Layout& layout, const Placement& placement,
+                       Diagnostics& diagnostics) {
+  Symbols symbols;
+  symbols.locals.resize(inputs.modules.size());
+  for (size_t m : chosen.linked) {
+    const ModuleContents& module = inputs.modules[m].contents;
+    for (const objfile::PublicSymbol& symbol : module.publics) {
+      auto [segment, value] = Resolve(inputs, layout, placement, m, symbol.place);
+      auto [found, isNew] = symbols.publics.try_emplace(symbol.name, Definition{m, segment, value, &symbol.attributes});
+      if (!isNew) {
+        diagnostics.Error("symbol " + symbol.name + " is defined in " + inputs.modules[found->second.module].Label() +
+                          " and in " + inputs.modules[m].Label());
+      }
+    }
+    for (const objfile::LocalSymbol& symbol : module.locals) {
+      auto [segment, value] = Resolve(inputs, layout, placement, m, symbol.place);
+      symbols.locals[m].push_back({symbol.name, segment, value});
+    }
+  }
+  CheckExternals(inputs, chosen, symbols, diagnostics);
+  symbols.start = FindStart(inputs, chosen, layout, placement, diagnostics);
   return symbols;
 }
 
