@@ -45,13 +45,11 @@ void Report(const Diagnostics& diagnostics) {
 int Link(const Options& options) {
   Diagnostics diagnostics;
   Inputs inputs = ReadInputs(options.inputs, diagnostics);
-  if (diagnostics.HasFatal()) {
-    RemoveFile(options.output);
-    Report(diagnostics);
-    return diagnostics.ExitStatus();
-  }
+  // After an unreadable or damaged input nothing is linked; the map still
+  // shows the modules read before it and the error.
+  Chosen chosen = diagnostics.HasFatal() ? Chosen{std::vector<Choice>(inputs.modules.size()), {}}
+                                         : ChooseModules(inputs, options.all);
   Memory memory{options.romSize, options.ramSize};
-  Chosen chosen = ChooseModules(inputs, options.all);
   Layout layout = CombineSegments(inputs, chosen, diagnostics);
   Placement placement = PlaceSegments(inputs, chosen, layout, memory, options.places, diagnostics);
   Symbols symbols = ResolveSymbols(inputs, chosen, layout, placement, diagnostics);
