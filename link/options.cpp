@@ -150,51 +150,6 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// Carries out one option with its argument; a problem for a bad argument.
-std::optional<CommandLineError> Apply(const OptionForm& form, const std::string& value, Options& options,
-                                      std::optional<ImageFormat>& format, std::optional<uint32_t>& rom,
-                                      std::optional<uint32_t>& ram) {
-  auto invalidNumber = [&] {
-    return CommandLineError{"invalid number '" + value + "' for --" + std::string(form.longName)};
-  };
-  std::string_view name = form.longName;
-  if (name == "output") options.output = value;
-  else if (name == "map") options.map = value;
-  else if (name == "symbols") options.symbols = value;
-  else if (name == "pad") options.pad = true;
-  else if (name == "all") options.all = true;
-  else if (name == "help") options.help = true;
-  else if (name == "version") options.version = true;
-  else if (name == "format") {
-    std::string lower = Lower(value);
-    if (lower == "ihex") format = ImageFormat::IntelHex;
-    else if (lower == "bin") format = ImageFormat::Binary;
-    else return CommandLineError{"unknown format '" + value + "'"};
-  } else if (name == "device") {
-    std::string lower = Lower(value);
-    const Device* device = nullptr;
-    for (const Device& d : Devices) {
-      if (d.name == lower) device = &d;
-    }
-    if (device == nullptr) return CommandLineError{"unknown device '" + value + "'"};
-    options.romSize = device->rom;
-    options.ramSize = device->ram;
-  } else if (name == "rom" || name == "ram") {
-    std::optional<uint32_t> size = ParseSize(value, name == "rom" ? MaxRom : MaxRam);
-    if (!size) return invalidNumber();
-    (name == "rom" ? rom : ram) = size;
-  } else if (name == "fill") {
-    std::optional<uint32_t> fill = ParseNumber(value);
-    if (!fill || *fill > 255) return invalidNumber();
-    options.fill = static_cast<uint8_t>(*fill);
-  } else if (name == "place") {
-    auto place = ParsePlace(value);
-    if (auto* error = std::get_if<CommandLineError>(&place)) return *error;
-    options.places.push_back(std::get<PlaceCommand>(place));
-  }
-  return std::nullopt;
-}
-
 const OptionForm* FindLong(std::string_view name) {
   for (const OptionForm& form : OptionForms) {
     if (form.longName == name) return &form;
@@ -209,7 +164,138 @@ const OptionForm* FindShort(char c) {
   return nullptr;
 }
 
+// Reads the words of a command line one after the other.
+class CommandLineParser {
+ public:
+  explicit CommandLineParser(const std::vector<std::string>& arguments) : arguments_(arguments) {
+    options_.arguments = arguments;
+  }
+
+  std::variant<Options, CommandLineError> Parse() {
+    bool optionsEnded = false;
+    for (; next_ < arguments_.size(); next_++) {
+      const std::string& arg = arguments_[next_];
+      std::optional<CommandLineError> problem;
+      if (optionsEnded || arg.size() < 2 || arg[0] != '-') options_.inputs.push_back(arg);
+      else if (arg == "--") optionsEnded = true;
+      else if (arg[1] == '-') problem = LongOption(arg);
+      else problem = ShortOptions(arg);
+      if (problem) return *problem;
+    }
+    return Finish();
+  }
+
+ private:
+  // --NAME, --NAME=VALUE or --NAME VALUE.
+  std::optional<CommandLineError> LongOption(const std::string& arg) {
+    size_t equals = arg.find('=');
+    bool attached = equals != std::string::npos;
+    std::string name = arg.substr(2, attached ? equals - 2 : std::string::npos);
+    const OptionForm* form = FindLong(name);
+    if (form == nullptr) return CommandLineError{"unrecognized option '--" + name + "'"};
+    if (form->takes == Takes::Nothing) {
+      if (attached) return CommandLineError{"option '--" + name + "' doesn't allow an argument"};
+      return Apply(*form, "");
+    }
+    std::optional<std::string> value = Argument(attached ? arg.substr(equals + 1) : "", attached);
+    if (!value) return CommandLineError{"option '--" + name + "' requires an argument"};
+    return Apply(*form, *value);
+  }
+
+  // -X, a group of them, -XVALUE or -X VALUE: one that takes an argument ends the group.
+  std::optional<CommandLineError> ShortOptions(const std::string& arg) {
+    for (size_t at = 1; at < arg.size(); at++) {
+      const OptionForm* form = FindShort(arg[at]);
+      if (form == nullptr) return CommandLineError{std::string("invalid option -- '") + arg[at] + "'"};
+      if (form->takes == Takes::Nothing) {
+        if (auto problem = Apply(*form, "")) return problem;
+        continue;
+      }
+      std::optional<std::string> value = Argument(arg.substr(at + 1), at + 1 < arg.size());
+      if (!value) return CommandLineError{std::string("option requires an argument -- '") + arg[at] + "'"};
+      return Apply(*form, *value);
+    }
+    return std::nullopt;
+  }
+
+  // The argument written in the same word, or else the next word.
+  std::optional<std::string> Argument(const std::string& attached, bool hasAttached) {
+    if (hasAttached) return attached;
+    if (next_ + 1 == arguments_.size()) return std::nullopt;
+    return arguments_[++next_];
+  }
+
+  // Carries out one option with its argument; a problem for a bad argument.
+  std::optional<CommandLineError> Apply(const OptionForm& form, const std::string& value) {
+    Options& options = options_;
+    auto invalidNumber = [&] {
+      return CommandLineError{"invalid number '" + value + "' for --" + std::string(form.longName)};
+    };
+    std::string_view name = form.longName;
+    if (name == "output") options.output = value;
+    else if (name == "map") options.map = value;
+    else if (name == "symbols") options.symbols = value;
+    else if (name == "pad") options.pad = true;
+    else if (name == "all") options.all = true;
+    else if (name == "help") options.help = true;
+    else if (name == "version") options.version = true;
+    else if (name == "format") {
+      std::string lower = Lower(value);
+      if (lower == "ihex") format_ = ImageFormat::IntelHex;
+      else if (lower == "bin") format_ = ImageFormat::Binary;
+      else return CommandLineError{"unknown format '" + value + "'"};
+    } else if (name == "device") {
+      std::string lower = Lower(value);
+      const Device* device = nullptr;
+      for (const Device& d : Devices) {
+        if (d.name == lower) device = &d;
+      }
+      if (device == nullptr) return CommandLineError{"unknown device '" + value + "'"};
+      options.romSize = device->rom;
+      options.ramSize = device->ram;
+    } else if (name == "rom" || name == "ram") {
+      std::optional<uint32_t> size = ParseSize(value, name == "rom" ? MaxRom : MaxRam);
+      if (!size) return invalidNumber();
+      (name == "rom" ? rom_ : ram_) = size;
+    } else if (name == "fill") {
+      std::optional<uint32_t> fill = ParseNumber(value);
+      if (!fill || *fill > 255) return invalidNumber();
+      options.fill = static_cast<uint8_t>(*fill);
+    } else if (name == "place") {
+      auto place = ParsePlace(value);
+      if (auto* error = std::get_if<CommandLineError>(&place)) return *error;
+      options.places.push_back(std::get<PlaceCommand>(place));
+    }
+    return std::nullopt;
+  }
+
+  // The defaults that depend on the whole command line.
+  std::variant<Options, CommandLineError> Finish() {
+    Options& options = options_;
+    if (options.help || options.version) return options;
+    if (options.inputs.empty()) return CommandLineError{"no input files"};
+    if (rom_) options.romSize = *rom_;
+    if (ram_) options.ramSize = *ram_;
+    if (options.output.empty()) {
+      options.output = BaseName(options.inputs.front()) + (format_ == ImageFormat::Binary ? ".bin" : ".hex");
+    }
+    options.format =
+        format_.value_or(EndsWith(options.output, ".bin") ? ImageFormat::Binary : ImageFormat::IntelHex);
+    return options;
+  }
+
+  const std::vector<std::string>& arguments_;
+  size_t next_ = 0;  // the word being read
+  Options options_;
+  std::optional<ImageFormat> format_;  // -f, when given
+  std::optional<uint32_t> rom_, ram_;  // --rom and --ram, which override the device preset
+};
+
 }  // namespace
+
+std::variant<Options, CommandLineError> ParseCommandLine(const std::vector<std::string>& arguments) {
+  return CommandLineParser(arguments).Parse();
+}
 
 const char* SpaceName(Space space) {
   switch (space) {
@@ -226,72 +312,6 @@ std::optional<uint32_t> ParseNumber(std::string_view text) {
     return ParseDigits(text.substr(0, text.size() - 1), 16);
   }
   return ParseDigits(text, 10);
-}
-
-std::variant<Options, CommandLineError> ParseCommandLine(const std::vector<std::string>& arguments) {
-  Options options;
-  options.arguments = arguments;
-  std::optional<ImageFormat> format;
-  std::optional<uint32_t> rom, ram;
-  bool optionsEnded = false;
-  for (size_t i = 0; i < arguments.size(); i++) {
-    const std::string& arg = arguments[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      options.inputs.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    // The argument written in the same word, or else the next word.
-    auto argument = [&](std::string attached, bool hasAttached) -> std::optional<std::string> {
-      if (hasAttached) return attached;
-      if (i + 1 == arguments.size()) return std::nullopt;
-      return arguments[++i];
-    };
-    std::optional<CommandLineError> problem;
-    if (arg[1] == '-') {
-      size_t equals = arg.find('=');
-      std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-      const OptionForm* form = FindLong(name);
-      if (form == nullptr) return CommandLineError{"unrecognized option '" + arg.substr(0, equals) + "'"};
-      std::string shown = "--" + name;
-      std::string value;
-      if (form->takes == Takes::Nothing) {
-        if (equals != std::string::npos) return CommandLineError{"option '" + shown + "' doesn't allow an argument"};
-      } else {
-        auto got = argument(equals == std::string::npos ? "" : arg.substr(equals + 1), equals != std::string::npos);
-        if (!got) return CommandLineError{"option '" + shown + "' requires an argument"};
-        value = *got;
-      }
-      problem = Apply(*form, value, options, format, rom, ram);
-    } else {
-      // A group of short options; one that takes an argument ends it.
-      for (size_t at = 1; at < arg.size() && !problem; at++) {
-        const OptionForm* form = FindShort(arg[at]);
-        if (form == nullptr) return CommandLineError{std::string("invalid option -- '") + arg[at] + "'"};
-        std::string value;
-        if (form->takes == Takes::Argument) {
-          auto got = argument(arg.substr(at + 1), at + 1 < arg.size());
-          if (!got) return CommandLineError{"option requires an argument -- '" + std::string(1, arg[at]) + "'"};
-          value = *got;
-          at = arg.size();
-        }
-        problem = Apply(*form, value, options, format, rom, ram);
-      }
-    }
-    if (problem) return *problem;
-  }
-  if (options.help || options.version) return options;
-  if (options.inputs.empty()) return CommandLineError{"no input files"};
-  if (rom) options.romSize = *rom;
-  if (ram) options.ramSize = *ram;
-  if (options.output.empty()) {
-    options.output = BaseName(options.inputs.front()) + (format == ImageFormat::Binary ? ".bin" : ".hex");
-  }
-  options.format = format.value_or(EndsWith(options.output, ".bin") ? ImageFormat::Binary : ImageFormat::IntelHex);
-  return options;
 }
 
 const char* const HelpText =
