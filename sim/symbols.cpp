@@ -11,19 +11,18 @@
 namespace sim {
 namespace {
 
-std::optional<std::uint32_t> Digits(std::string_view digits, int radix) {
-  if (digits.empty() || digits.size() > 10) return std::nullopt;
+std::optional<std::uint64_t> Digits(std::string_view digits, int radix) {
+  if (digits.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : digits) {
     const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
                   : std::isxdigit(static_cast<unsigned char>(c))
                       ? std::toupper(static_cast<unsigned char>(c)) - 'A' + 10
                       : radix;
-    if (d >= radix) return std::nullopt;
+    if (d >= radix || value > (UINT64_MAX - d) / radix) return std::nullopt;
     value = value * radix + d;
   }
-  if (value > UINT32_MAX) return std::nullopt;
-  return static_cast<std::uint32_t>(value);
+  return value;
 }
 
 bool SameLetters(std::string_view a, std::string_view b) {
@@ -34,7 +33,7 @@ bool SameLetters(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::optional<std::uint32_t> ParseNumber(std::string_view text) {
+std::optional<std::uint64_t> ParseNumber(std::string_view text) {
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return Digits(text.substr(2), 16);
   if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return std::nullopt;
   if (text.back() == 'H' || text.back() == 'h') return Digits(text.substr(0, text.size() - 1), 16);
@@ -46,7 +45,7 @@ const std::string* Symbols::NameOf(std::uint32_t value) const {
   return found == entries.end() ? nullptr : &found->name;
 }
 
-std::optional<std::uint32_t> Symbols::ValueOf(std::string_view name) const {
+std::optional<std::uint64_t> Symbols::ValueOf(std::string_view name) const {
   const auto found = std::find_if(entries.begin(), entries.end(), [name](const Entry& e) { return e.name == name; });
   if (found == entries.end()) return std::nullopt;
   return found->value;
@@ -66,11 +65,11 @@ bool LoadSymbols(const std::string& path, Symbols& symbols, std::string& error) 
     if (!(fields >> name) || name[0] == ';') continue;
     fields >> equ >> value >> rest;
     const auto parsed = ParseNumber(value);
-    if (!SameLetters(equ, "EQU") || !parsed || !(rest.empty() || rest[0] == ';')) {
+    if (!SameLetters(equ, "EQU") || !parsed || *parsed > UINT32_MAX || !(rest.empty() || rest[0] == ';')) {
       error = path + ": line " + std::to_string(number) + ": not a NAME EQU VALUE line";
       return false;
     }
-    symbols.entries.push_back({name, *parsed});
+    symbols.entries.push_back({name, static_cast<std::uint32_t>(*parsed)});
   }
   return true;
 }

@@ -19,12 +19,12 @@ struct Symbols {
   // The first name with this value, or nullptr.
   const std::string* NameOf(std::uint32_t value) const;
   // The value of a name (case-sensitive, as the linker's names are).
-  std::optional<std::uint32_t> ValueOf(std::string_view name) const;
+  std::optional<std::uint64_t> ValueOf(std::string_view name) const;
 };
 
 // A number as the tool chain's command lines write it: 0x7FF, 7FFH (a leading
-// digit, as in the assembler: 0FFH) or 2047.
-std::optional<std::uint32_t> ParseNumber(std::string_view text);
+// digit, as in the assembler: 0FFH) or 2047; nullopt beyond 64 bits.
+std::optional<std::uint64_t> ParseNumber(std::string_view text);
 
 // Reads `NAME EQU 0ABCH` lines; blank lines and lines starting with ';' are
 // skipped. On failure returns false with `error` as "FILE: line N: PROBLEM"
