@@ -33,7 +33,7 @@ enum class InstructionSet : std::uint8_t { Mcs48, Upi41 };
 // One chip the simulator can be: its sizes as the linker's presets have them.
 struct Part {
   std::string_view name;   // as printed in messages: "8048", "8041A"
-  std::uint16_t romSize;   // internal program memory in bytes (0 for the ROM-less parts)
+  std::uint16_t romSize;   // program memory in bytes as the linker's preset has it
   std::uint16_t ramSize;   // internal data memory in bytes (64, 128 or 256)
   InstructionSet set;      // Upi41 adds the host interface and has no external memory
 };
@@ -66,6 +66,8 @@ struct OpcodeRow {
 // The row of `opcode` in `set`; an opcode the set does not have gives a row with
 // pattern nullptr and parts without the set's bit.
 const OpcodeRow& Opcode(InstructionSet set, std::uint8_t opcode);
+// The 256 rows of `set`, by opcode.
+const OpcodeRow* OpcodeTable(InstructionSet set);
 
 // PSW bits (bit 3 always reads as 1, bits 2-0 are the stack pointer).
 inline constexpr std::uint8_t PswC = 0x80, PswAC = 0x40, PswF0 = 0x20, PswBS = 0x10, PswOne = 0x08,
@@ -136,6 +138,9 @@ struct Machine {
   const Stimulus* nextStimulus = nullptr;   // the stimuli not yet applied, sorted by cycle,
   const Stimulus* lastStimulus = nullptr;   // owned by the caller; [next, last)
   std::uint8_t written = 0;                 // Wrote* bits; set by Step, cleared by the caller
+  const OpcodeRow* table = nullptr;         // OpcodeTable(part->set); set by Reset
+  std::uint16_t fetchLimit = 0;             // Step looks closer at a pc from here on (the last
+                                            // ROM byte of a UPI part, 4096 otherwise); by Reset
 };
 
 // Puts `m` into the reset state of `part`; the program memory is kept.
