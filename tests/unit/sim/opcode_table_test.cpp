@@ -23,6 +23,8 @@ constexpr std::uint8_t M = sim::InMcs48, U = sim::InUpi41, B = M | U;
 // and 80H for the in-page jumps. `setup` changes the starting state first;
 // `expect` lists every field the instruction changes besides PC (which
 // otherwise moves on by `bytes`) and the cycle count (which grows by `cycles`).
+// STRT T clears the prescaler and its own cycle is the first of the 32 that
+// step T, so T steps 32 cycles after STRT T begins.
 struct Row {
   std::uint8_t sets;    // the instruction sets the row is run on
   const char* pattern;  // the opcode table's text for the opcode
@@ -120,7 +122,7 @@ constexpr Row kRows[] = {
   {B, "JB2 addr",         0x52, 0x80, 2, 2, "",            "PC=280"},
   {B, "ANL A,#data",      0x53, 0x2B, 2, 2, "",            "A=08"},
   {B, "CALL addr",        0x54, 0x56, 2, 2, "",            "PC=256 RAM[0C]=F2 RAM[0D]=82 PSW=8B"},
-  {B, "STRT T",           0x55, 0x00, 1, 1, "PRE=11",      "TMODE=1 PRE=00"},
+  {B, "STRT T",           0x55, 0x00, 1, 1, "PRE=11",      "TMODE=1 PRE=01"},
   {B, "JT1 addr",         0x56, 0x80, 2, 2, "",            ""},
   {B, "JT1 addr",         0x56, 0x80, 2, 2, "T1=1",        "PC=280"},
   {B, "DA A",             0x57, 0x00, 1, 1, "",            "A=C2"},
