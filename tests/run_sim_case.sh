@@ -11,6 +11,7 @@
 #                        with the other lines of the same text (a --dump,
 #                        say, of which only some fields matter)
 #   expected/stderr      the whole standard error (empty when absent)
+#   expected/stderr.lines  lines that standard error holds, in this order
 set -euo pipefail
 asm=$1 link=$2 sim=$3 case=$4
 work=$(mktemp -d)
@@ -38,6 +39,7 @@ if [ ${#objects[@]} -gt 0 ]; then
   fi
 fi
 
+set -f  # the arguments hold brackets, as in RAM[20H]=7, that are no file patterns
 args=""
 [ -f args ] && args=$(cat args)
 status=0
@@ -60,7 +62,10 @@ if [ -f "$case/expected/stdout.lines" ]; then
   grep -Fx -f "$case/expected/stdout.lines" stdout.out >lines.out || true
   compare "$case/expected/stdout.lines" lines.out
 fi
-if [ -f "$case/expected/stderr" ]; then
+if [ -f "$case/expected/stderr.lines" ]; then
+  grep -Fx -f "$case/expected/stderr.lines" stderr.out >lines.out || true
+  compare "$case/expected/stderr.lines" lines.out
+elif [ -f "$case/expected/stderr" ]; then
   compare "$case/expected/stderr" stderr.out
 elif [ -s stderr.out ]; then
   echo "--- unexpected standard error:"; cat stderr.out; fail=1
