@@ -33,5 +33,5 @@ off=$((on + period))
 "$sim" --until 008H --expect P1=0FEH --expect CYCLES=$off --dump blink.hex >dump.out
 grep -qx 'TIME=0.315030' dump.out || { echo "TIME is not 0.315030 s:"; grep '^TIME=' dump.out; exit 1; }
 # At 12 MHz a machine cycle is 1.25 us: half the time.
-"$sim" --clock 12000000 --until 008H --dump blink.hex | grep -qx 'TIME=0.157515' ||
-  { echo "TIME at 12 MHz is not 0.157515 s"; exit 1; }
+"$sim" --clock 12000000 --until 008H --dump blink.hex >dump12.out
+grep -qx 'TIME=0.157515' dump12.out || { echo "TIME at 12 MHz is not 0.157515 s:"; grep '^TIME=' dump12.out; exit 1; }
