@@ -52,15 +52,14 @@ class ContentsReader {
     std::optional<Range> range;
     if (field.kind.width == Width::Byte) range = SelectorRanges[byteSelector_].byte;
     if (field.kind.width == Width::Word) range = SelectorRanges[wordSelector_].word;
-    Current().fields.push_back({offset_, field.kind.base, field.number, addend, static_cast<uint8_t>(size), -1, range});
     std::vector<uint8_t> bytes;
     for (int i = size - 1; i >= 0; i--) bytes.push_back(static_cast<uint8_t>(field.stored >> (8 * i)));
-    Emit(bytes);
+    EmitField({offset_, field.kind.base, field.number, addend, static_cast<uint8_t>(size), -1, range}, bytes);
   }
   void Take(const BytePart& part) {
     Base base = part.external ? Base::External : Base::Relocatable;
-    Current().fields.push_back({offset_, base, part.number, part.value, 1, part.part, std::nullopt});
-    Emit({static_cast<uint8_t>(part.value >> (8 * part.part))});
+    EmitField({offset_, base, part.number, part.value, 1, part.part, std::nullopt},
+              {static_cast<uint8_t>(part.value >> (8 * part.part))});
   }
   void Take(const Data& data) { Emit(data.bytes); }
   void Take(const Location& location) {
@@ -92,6 +91,13 @@ class ContentsReader {
     run.insert(run.end(), bytes.begin(), bytes.end());
     offset_ += bytes.size();
     Grow();
+  }
+
+  // The field's code bytes as they stand, and the field in the chunk holding them.
+  void EmitField(Field field, const std::vector<uint8_t>& bytes) {
+    Emit(bytes);
+    field.chunk = Current().chunks.size() - 1;
+    Current().fields.push_back(field);
   }
 
   ModuleContents out_;

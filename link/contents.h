@@ -17,8 +17,8 @@ struct Chunk {
   std::vector<uint8_t> bytes;
 };
 
-// One relocated field: its code bytes lie at offset and already stand in a
-// chunk; relocation replaces them.
+// One relocated field: its code bytes lie at offset and already stand in
+// chunk `chunk` of its part; relocation replaces them.
 struct Field {
   uint64_t offset;
   objfile::Base base;
@@ -27,6 +27,7 @@ struct Field {
   uint8_t size;         // code bytes: 1, 2 or 4
   int part = -1;        // a byte part record: the byte of the sum it takes
   std::optional<objfile::Range> range;  // none for longs and byte parts
+  size_t chunk = 0;
 };
 
 // A module's absolute code, or its part of one relocatable segment.

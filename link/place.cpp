@@ -18,6 +18,8 @@ struct Stretch {
   size_t owner;  // module or segment index
 };
 
+bool ByStart(const Stretch& a, const Stretch& b) { return a.start < b.start; }
+
 // "0400H-0403H" for the addresses start..end - 1.
 std::string Addresses(uint64_t start, uint64_t end) { return HexAddress(start) + "-" + HexAddress(end - 1); }
 
@@ -62,7 +64,7 @@ class Placer {
         chunks.push_back({chunk.offset, chunk.offset + chunk.bytes.size(), false, m});
       }
     }
-    std::stable_sort(chunks.begin(), chunks.end(), [](const Stretch& a, const Stretch& b) { return a.start < b.start; });
+    std::stable_sort(chunks.begin(), chunks.end(), ByStart);
     ReportOverlaps(chunks, Space::Code);
     std::vector<AbsoluteRun>& runs = result_.absolute;
     for (const Stretch& chunk : chunks) {
@@ -145,7 +147,7 @@ class Placer {
         stretches.push_back({place.start, place.start + layout_.segments[s].size, true, s});
       }
       std::stable_sort(stretches.begin(), stretches.end(),
-                       [](const Stretch& a, const Stretch& b) { return a.start < b.start; });
+                       ByStart);
       ReportOverlaps(stretches, space, true);
       if (space == Space::Code) codeStretches_ = std::move(stretches);
     }
@@ -170,7 +172,7 @@ class Placer {
     result_.segments[s] = {true, Space::Code, start};
     Stretch placed{start, start + segment.size, true, s};
     auto at = std::upper_bound(codeStretches_.begin(), codeStretches_.end(), placed,
-                               [](const Stretch& a, const Stretch& b) { return a.start < b.start; });
+                               ByStart);
     codeStretches_.insert(at, placed);
     if (segment.size > 0 && !segment.HoldsBytes(inputs_)) {
       diagnostics_.Warning("segment " + segment.name + " holds no bytes and was placed in CODE; for RAM use --place " +
@@ -196,12 +198,26 @@ class Placer {
         }
         continue;
       }
+      CheckPartsOverwriteNothing(segment, place.start);
       uint64_t end = place.start + segment.size;
       uint64_t boundary = (place.start / BankSize + 1) * BankSize;
       if (segment.size > 0 && boundary < end && boundary <= memory_.rom) {
         diagnostics_.Warning("segment " + segment.name + " (" + Addresses(place.start, end) +
                              ") lies across the 2K bank boundary at " + HexAddress(boundary));
       }
+    }
+  }
+
+  // A module that puts bytes twice at one offset of its part (ORG back).
+  void CheckPartsOverwriteNothing(const Segment& segment, uint64_t start) {
+    for (const SegmentPart& part : segment.parts) {
+      std::vector<Stretch> chunks;
+      for (const Chunk& chunk : inputs_.modules[part.module].contents.parts[part.part].chunks) {
+        uint64_t address = start + part.offset + chunk.offset;
+        chunks.push_back({address, address + chunk.bytes.size(), false, part.module});
+      }
+      std::stable_sort(chunks.begin(), chunks.end(), ByStart);
+      ReportOverlaps(chunks, Space::Code);
     }
   }
 

@@ -37,7 +37,7 @@ class Relocator {
     for (size_t p = 0; p < module.parts.size(); p++) {
       const PartPlace& where = layout_.partPlaces[m][p];
       const SegmentPlace& place = placement_.segments[where.segment];
-      if (!place.placed || place.space != Space::Code) continue;
+      if (!place.placed || place.space != Space::Code || where.excluded) continue;
       uint64_t offset = layout_.segments[where.segment].parts[where.index].offset;
       Lay(m, module.parts[p], place.start + offset, where.segment);
     }
@@ -71,14 +71,13 @@ class Relocator {
   // layout's segment, none for absolute code.
   void Lay(size_t m, const PartContents& part, uint64_t address, std::optional<size_t> segment) {
     std::vector<Chunk> chunks = part.chunks;
-    size_t c = 0;
     for (const Field& field : part.fields) {
-      while (chunks[c].offset + chunks[c].bytes.size() <= field.offset) c++;
       std::optional<uint32_t> base = BaseOf(m, field);
       if (!base) continue;
       FieldResult result = ComputeField(field, *base);
       if (!result.inRange) ReportRange(m, field, result.value, segment);
-      std::copy(result.bytes.begin(), result.bytes.end(), chunks[c].bytes.begin() + (field.offset - chunks[c].offset));
+      Chunk& chunk = chunks[field.chunk];
+      std::copy(result.bytes.begin(), result.bytes.end(), chunk.bytes.begin() + (field.offset - chunk.offset));
     }
     for (const Chunk& chunk : chunks) {
       for (size_t i = 0; i < chunk.bytes.size(); i++) Put(m, address + chunk.offset + i, chunk.bytes[i], segment);

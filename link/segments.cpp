@@ -43,6 +43,8 @@ Layout CombineSegments(const Inputs& inputs, const Chosen& chosen, Diagnostics& 
         diagnostics.Error("segment " + segment.name + " is " + TypeName(segment.type) + " in " +
                           inputs.modules[first.module].Label() + " and " + TypeName(definition.type) + " in " +
                           inputs.modules[m].Label());
+        layout.partPlaces[m].push_back({found->second, 0, true});
+        continue;
       }
       uint64_t size = module.parts[p].size;
       uint64_t offset = segment.type == SegmentType::Common ? 0 : AlignUp(segment.size, definition.alignment);

@@ -25,9 +25,11 @@ struct Segment {
   bool HoldsBytes(const Inputs& inputs) const;
 };
 
-// Where a module's part went: the segment and the part's index in it.
+// Where a module's part went: the segment and the part's index in it. A
+// part whose type differs from the segment's is left out of it (an error).
 struct PartPlace {
   size_t segment, index;
+  bool excluded = false;
 };
 
 struct Layout {

@@ -27,7 +27,7 @@ std::optional<uint64_t> PartAddress(const Inputs& inputs, const Layout& layout, 
                                     size_t module, uint8_t number) {
   const PartPlace& where = layout.partPlaces[module][inputs.modules[module].contents.partOf[number]];
   const SegmentPlace& place = placement.segments[where.segment];
-  if (!place.placed) return std::nullopt;
+  if (!place.placed || where.excluded) return std::nullopt;
   return place.start + layout.segments[where.segment].parts[where.index].offset;
 }
 

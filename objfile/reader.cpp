@@ -46,11 +46,19 @@ std::optional<Reference> ReferenceOf(const Body& body) {
 }
 
 // Every segment and external a record of the module names must be defined
-// in it; the declaration of an external may follow its first use.
+// in it; the declaration of an external may follow its first use. Segment
+// alignments must lie within 0..31.
 std::optional<Damage> CheckReferences(const Module& module) {
   std::bitset<256> segments, externals;
   for (const Record& record : module.records) {
-    if (auto* s = std::get_if<SegmentDefinition>(&record.body)) segments.set(s->number);
+    if (auto* s = std::get_if<SegmentDefinition>(&record.body)) {
+      // An alignment is a number of low address bits a placement keeps.
+      if (s->alignment > MaxAlignment) {
+        return Damage{record.offset, "alignment " + std::to_string(s->alignment) + " out of range 0.." +
+                                         std::to_string(MaxAlignment) + " " + TagText(record.tag)};
+      }
+      segments.set(s->number);
+    }
     if (auto* e = std::get_if<ExternalDeclaration>(&record.body)) externals.set(e->number);
   }
   const std::string& name = module.Header().name;

@@ -70,6 +70,7 @@ inline constexpr RecordLayout Layouts[] = {
 const RecordLayout* FindLayout(uint8_t tag);
 
 enum class SegmentType : uint8_t { Rseg, Stack, Common };
+inline constexpr uint8_t MaxAlignment = 31;
 enum class Width : uint8_t { Byte = 1, Word = 2, Long = 4 };
 // What a relocated field is added to.
 enum class Base : uint8_t { Relocatable, External, SegmentBegin, SegmentEnd };

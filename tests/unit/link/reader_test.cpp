@@ -198,6 +198,7 @@ TEST(ReaderTest, ReportsEveryKindOfDamageWithItsOffset) {
       {"header in a module", Appended(Cut(good, 11), Header), 11, "module header inside module M (tag 1)"},
       {"undefined segment", File({59, 3, 0, 0, 0, 0}), 9, "segment 3 is not defined in module M (tag 59)"},
       {"undeclared external", File({23, 5, 0}), 9, "external 5 is not declared in module M (tag 23)"},
+      {"alignment above 31", File({2, 32, 0, 1, 'S'}), 9, "alignment 32 out of range 0..31 (tag 2)"},
   };
   for (const DamageCase& c : cases) {
     ObjectFile file = ReadObjectFile(c.bytes);
