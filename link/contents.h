@@ -1,0 +1,60 @@
+// What one module puts where: its code bytes in runs, its relocated fields,
+// and the size of its part of each segment, read from its records in order.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "objfile/reader.h"
+
+namespace linker {
+
+// Consecutive code bytes from offset on.
+struct Chunk {
+  uint64_t offset;
+  std::vector<uint8_t> bytes;
+};
+
+// One relocated field: its code bytes lie at offset and already stand in a
+// chunk; relocation replaces them.
+struct Field {
+  uint64_t offset;
+  objfile::Base base;
+  uint8_t number;       // segment or external number of the module
+  int64_t addend;
+  uint8_t size;         // code bytes: 1, 2 or 4
+  int part = -1;        // a byte part record: the byte of the sum it takes
+  std::optional<objfile::Range> range;  // none for longs and byte parts
+};
+
+// A module's absolute code, or its part of one relocatable segment.
+struct PartContents {
+  uint64_t size = 0;  // the highest offset reached by bytes or a location
+  std::vector<Chunk> chunks;
+  std::vector<Field> fields;
+};
+
+struct ModuleContents {
+  objfile::ModuleHeader header;
+  uint16_t checkSum = 0;
+  bool errors = false;  // the module carries the error record
+  std::optional<objfile::Place> start;
+  PartContents absolute;
+  std::vector<objfile::SegmentDefinition> segments;  // in the order defined
+  std::vector<PartContents> parts;                   // one for each of segments
+  std::array<int16_t, 256> partOf;                   // segment number -> index in segments, or -1
+  std::vector<objfile::ExternalDeclaration> externals;
+  std::array<int16_t, 256> externalOf;               // external number -> index in externals, or -1
+  std::vector<objfile::PublicSymbol> publics;
+  std::vector<objfile::LocalSymbol> locals;
+  // Externals some relocated field uses, by index in externals.
+  std::vector<bool> externalUsed;
+};
+
+// Reads the records of a module the reader has checked: every number a
+// record names is defined in it.
+ModuleContents ReadContents(const objfile::Module& module);
+
+}  // namespace linker

@@ -1,0 +1,225 @@
+#include "link/place.h"
+
+#include <algorithm>
+
+#include "link/text.h"
+
+namespace linker {
+
+namespace {
+
+constexpr uint64_t BankSize = 0x800;
+
+// An occupied stretch start..end - 1 of one space: absolute code of a
+// module, or a placed segment.
+struct Stretch {
+  uint64_t start, end;
+  bool isSegment;
+  size_t owner;  // module or segment index
+};
+
+// "0400H-0403H" for the addresses start..end - 1.
+std::string Addresses(uint64_t start, uint64_t end) { return HexAddress(start) + "-" + HexAddress(end - 1); }
+
+std::string RangeText(Space space, uint64_t start, uint64_t end) {
+  return std::string(SpaceName(space)) + " " + Addresses(start, end);
+}
+
+uint64_t AlignDown(uint64_t value, uint8_t alignment) {
+  uint64_t unit = uint64_t{1} << alignment;
+  return value / unit * unit;
+}
+
+class Placer {
+ public:
+  Placer(const Inputs& inputs, const Chosen& chosen, const Layout& layout, const Memory& memory, Diagnostics& diagnostics)
+      : inputs_(inputs), chosen_(chosen), layout_(layout), memory_(memory), diagnostics_(diagnostics) {
+    result_.segments.resize(layout.segments.size());
+    commanded_.assign(layout.segments.size(), false);
+  }
+
+  Placement Run(const std::vector<PlaceCommand>& commands) {
+    PlaceAbsoluteCode();
+    for (const PlaceCommand& command : commands) Carry(command);
+    CheckOverlaps();
+    for (size_t s = 0; s < layout_.segments.size(); s++) {
+      if (!commanded_[s]) PlaceByDefault(s);
+    }
+    CheckPlacedSegments();
+    return std::move(result_);
+  }
+
+ private:
+  std::string Owner(const Stretch& stretch) const {
+    return stretch.isSegment ? "segment " + layout_.segments[stretch.owner].name : inputs_.modules[stretch.owner].Label();
+  }
+
+  // Absolute code runs, their overlaps and the part of them beyond the ROM.
+  void PlaceAbsoluteCode() {
+    std::vector<Stretch> chunks;
+    for (size_t m : chosen_.linked) {
+      for (const Chunk& chunk : inputs_.modules[m].contents.absolute.chunks) {
+        chunks.push_back({chunk.offset, chunk.offset + chunk.bytes.size(), false, m});
+      }
+    }
+    std::stable_sort(chunks.begin(), chunks.end(), [](const Stretch& a, const Stretch& b) { return a.start < b.start; });
+    ReportOverlaps(chunks, Space::Code);
+    std::vector<AbsoluteRun>& runs = result_.absolute;
+    for (const Stretch& chunk : chunks) {
+      if (!runs.empty() && runs.back().module == chunk.owner && runs.back().end == chunk.start) runs.back().end = chunk.end;
+      else runs.push_back({chunk.owner, chunk.start, chunk.end});
+    }
+    for (const AbsoluteRun& run : runs) codeStretches_.push_back({run.start, run.end, false, run.module});
+    for (const AbsoluteRun& run : result_.absolute) {
+      if (run.end <= memory_.rom) continue;
+      diagnostics_.Error(inputs_.modules[run.module].Label() + ": code at " +
+                         Addresses(std::max<uint64_t>(run.start, memory_.rom), run.end) +
+                         " lies beyond the " + SizeText(memory_.rom) + " ROM");
+    }
+  }
+
+  // Reports every address that two stretches (sorted by start) both hold;
+  // with segmentsOnly, only where a segment is one of the two.
+  void ReportOverlaps(const std::vector<Stretch>& stretches, Space space, bool segmentsOnly = false) {
+    const Stretch* reach = nullptr;  // the stretch reaching furthest so far
+    for (const Stretch& stretch : stretches) {
+      if (stretch.start == stretch.end) continue;
+      if (reach != nullptr && stretch.start < reach->end && (!segmentsOnly || reach->isSegment || stretch.isSegment)) {
+        std::string range = RangeText(space, stretch.start, std::min(stretch.end, reach->end));
+        if (reach->isSegment && stretch.isSegment) {
+          diagnostics_.Error(range + ": " + Owner(*reach) + " and " + Owner(stretch) + " overlap");
+        } else {
+          diagnostics_.Error(range + ": " + Owner(*reach) + " and " + Owner(stretch) + " both place bytes there");
+        }
+      }
+      if (reach == nullptr || stretch.end > reach->end) reach = &stretch;
+    }
+  }
+
+  void Carry(const PlaceCommand& command) {
+    uint64_t top = memory_.Size(command.space) - 1;
+    uint64_t end = std::min<uint64_t>(command.end.value_or(top), top) + 1;  // just past the range
+    uint64_t low = command.start, high = end;  // the free range left for RSEG/COMMON and STACK
+    for (const std::string& name : command.names) {
+      auto found = std::find_if(layout_.segments.begin(), layout_.segments.end(),
+                                [&](const Segment& s) { return s.name == name; });
+      if (found == layout_.segments.end()) {
+        diagnostics_.Error("place command '" + command.text + "' names segment " + name +
+                           ", which no linked module defines");
+        continue;
+      }
+      size_t s = static_cast<size_t>(found - layout_.segments.begin());
+      if (commanded_[s]) {
+        diagnostics_.Error("segment " + name + " is named in more than one place command");
+        continue;
+      }
+      commanded_[s] = true;
+      const Segment& segment = *found;
+      bool fits;
+      uint64_t start;
+      if (segment.type == objfile::SegmentType::Stack) {
+        start = high >= segment.size ? AlignDown(high - segment.size, segment.alignment) : 0;
+        fits = high >= segment.size && start >= low;
+        if (fits) high = start;
+      } else {
+        start = AlignUp(low, segment.alignment);
+        fits = start + segment.size <= high;
+        if (fits) low = start + segment.size;
+      }
+      if (!fits) {
+        diagnostics_.Error("segment " + name + " (" + std::to_string(segment.size) + " bytes) does not fit in " +
+                           RangeText(command.space, command.start, end));
+        continue;
+      }
+      result_.segments[s] = {true, command.space, start};
+    }
+  }
+
+  // Overlaps of the commanded segments with each other and with absolute code.
+  void CheckOverlaps() {
+    for (Space space : {Space::Code, Space::Data, Space::Xdata}) {
+      std::vector<Stretch> stretches = space == Space::Code ? codeStretches_ : std::vector<Stretch>{};
+      for (size_t s = 0; s < layout_.segments.size(); s++) {
+        const SegmentPlace& place = result_.segments[s];
+        if (!place.placed || place.space != space) continue;
+        stretches.push_back({place.start, place.start + layout_.segments[s].size, true, s});
+      }
+      std::stable_sort(stretches.begin(), stretches.end(),
+                       [](const Stretch& a, const Stretch& b) { return a.start < b.start; });
+      ReportOverlaps(stretches, space, true);
+      if (space == Space::Code) codeStretches_ = std::move(stretches);
+    }
+  }
+
+  // The lowest address at the segment's alignment where it overlaps neither
+  // absolute code nor a segment placed before it.
+  void PlaceByDefault(size_t s) {
+    const Segment& segment = layout_.segments[s];
+    uint64_t start = 0;
+    for (const Stretch& stretch : codeStretches_) {
+      if (stretch.end <= start || stretch.start == stretch.end) continue;
+      if (stretch.start >= start + segment.size) break;
+      start = AlignUp(stretch.end, segment.alignment);
+    }
+    if (start + segment.size > memory_.rom) {
+      diagnostics_.Error("CODE overflows " + SizeText(memory_.rom) + " by " +
+                         std::to_string(start + segment.size - memory_.rom) + " bytes: segment " + segment.name + " (" +
+                         std::to_string(segment.size) + " bytes)");
+      return;
+    }
+    result_.segments[s] = {true, Space::Code, start};
+    Stretch placed{start, start + segment.size, true, s};
+    auto at = std::upper_bound(codeStretches_.begin(), codeStretches_.end(), placed,
+                               [](const Stretch& a, const Stretch& b) { return a.start < b.start; });
+    codeStretches_.insert(at, placed);
+    if (segment.size > 0 && !segment.HoldsBytes(inputs_)) {
+      diagnostics_.Warning("segment " + segment.name + " holds no bytes and was placed in CODE; for RAM use --place " +
+                           segment.name + "=DATA:START");
+    }
+  }
+
+  // Bytes in DATA or XDATA, and code across a bank boundary.
+  void CheckPlacedSegments() {
+    for (size_t s = 0; s < layout_.segments.size(); s++) {
+      const Segment& segment = layout_.segments[s];
+      const SegmentPlace& place = result_.segments[s];
+      if (!place.placed) continue;
+      if (place.space != Space::Code) {
+        std::string owners;
+        for (const SegmentPart& part : segment.parts) {
+          if (inputs_.modules[part.module].contents.parts[part.part].chunks.empty()) continue;
+          owners += (owners.empty() ? "" : ", ") + inputs_.modules[part.module].Label();
+        }
+        if (!owners.empty()) {
+          diagnostics_.Error("segment " + segment.name + " placed in " + SpaceName(place.space) + " holds bytes (" +
+                             owners + "); DATA and XDATA hold no initial values");
+        }
+        continue;
+      }
+      uint64_t end = place.start + segment.size;
+      uint64_t boundary = (place.start / BankSize + 1) * BankSize;
+      if (segment.size > 0 && boundary < end && boundary <= memory_.rom) {
+        diagnostics_.Warning("segment " + segment.name + " (" + Addresses(place.start, end) +
+                             ") lies across the 2K bank boundary at " + HexAddress(boundary));
+      }
+    }
+  }
+
+  const Inputs& inputs_;
+  const Chosen& chosen_;
+  const Layout& layout_;
+  const Memory& memory_;
+  Diagnostics& diagnostics_;
+  Placement result_;
+  std::vector<bool> commanded_;          // named in a place command
+  std::vector<Stretch> codeStretches_;   // occupied parts of CODE, by rising start
+};
+
+}  // namespace
+
+Placement PlaceSegments(const Inputs& inputs, const Chosen& chosen, const Layout& layout, const Memory& memory,
+                        const std::vector<PlaceCommand>& commands, Diagnostics& diagnostics) {
+  return Placer(inputs, chosen, layout, memory, diagnostics).Run(commands);
+}
+
+}  // namespace linker

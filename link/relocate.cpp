@@ -1,0 +1,135 @@
+#include "link/relocate.h"
+
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "link/text.h"
+
+namespace linker {
+
+using objfile::Base;
+
+FieldResult ComputeField(const Field& field, uint32_t base) {
+  uint32_t sum = base + static_cast<uint32_t>(field.addend);
+  if (field.part >= 0) return {static_cast<int32_t>(sum), true, {static_cast<uint8_t>(sum >> (8 * field.part))}};
+  int64_t value = static_cast<int32_t>(sum);
+  bool inRange = !field.range || (value >= field.range->min && value <= field.range->max);
+  FieldResult result{value, inRange, {}};
+  for (int i = field.size - 1; i >= 0; i--) result.bytes.push_back(static_cast<uint8_t>(sum >> (8 * i)));
+  return result;
+}
+
+namespace {
+
+class Relocator {
+ public:
+  Relocator(const Inputs& inputs, const Layout& layout, const Placement& placement, const Symbols& symbols,
+            const Memory& memory, Diagnostics& diagnostics)
+      : inputs_(inputs), layout_(layout), placement_(placement), symbols_(symbols), diagnostics_(diagnostics) {
+    image_.bytes.assign(memory.rom, 0xFF);
+    image_.used.assign(memory.rom, false);
+  }
+
+  void Module(size_t m) {
+    const ModuleContents& module = inputs_.modules[m].contents;
+    Lay(m, module.absolute, 0, std::nullopt);
+    for (size_t p = 0; p < module.parts.size(); p++) {
+      const PartPlace& where = layout_.partPlaces[m][p];
+      const SegmentPlace& place = placement_.segments[where.segment];
+      if (!place.placed || place.space != Space::Code) continue;
+      uint64_t offset = layout_.segments[where.segment].parts[where.index].offset;
+      Lay(m, module.parts[p], place.start + offset, where.segment);
+    }
+  }
+
+  Image Take() { return std::move(image_); }
+
+ private:
+  // The value a field is added to; none when it is unknown, which an
+  // earlier stage has reported.
+  std::optional<uint32_t> BaseOf(size_t m, const Field& field) const {
+    const ModuleContents& module = inputs_.modules[m].contents;
+    if (field.base == Base::External) {
+      auto found = symbols_.publics.find(module.externals[module.externalOf[field.number]].name);
+      if (found == symbols_.publics.end()) return std::nullopt;
+      return found->second.value;
+    }
+    if (field.base == Base::Relocatable) {
+      std::optional<uint64_t> address = PartAddress(inputs_, layout_, placement_, m, field.number);
+      if (!address) return std::nullopt;
+      return static_cast<uint32_t>(*address);
+    }
+    size_t segment = layout_.partPlaces[m][module.partOf[field.number]].segment;
+    const SegmentPlace& place = placement_.segments[segment];
+    if (!place.placed) return std::nullopt;
+    uint64_t size = field.base == Base::SegmentEnd ? layout_.segments[segment].size : 0;
+    return static_cast<uint32_t>(place.start + size);
+  }
+
+  // Relocates the part's chunks and lays them at address; segment is the
+  // layout's segment, none for absolute code.
+  void Lay(size_t m, const PartContents& part, uint64_t address, std::optional<size_t> segment) {
+    std::vector<Chunk> chunks = part.chunks;
+    size_t c = 0;
+    for (const Field& field : part.fields) {
+      while (chunks[c].offset + chunks[c].bytes.size() <= field.offset) c++;
+      std::optional<uint32_t> base = BaseOf(m, field);
+      if (!base) continue;
+      FieldResult result = ComputeField(field, *base);
+      if (!result.inRange) ReportRange(m, field, result.value, segment);
+      std::copy(result.bytes.begin(), result.bytes.end(), chunks[c].bytes.begin() + (field.offset - chunks[c].offset));
+    }
+    for (const Chunk& chunk : chunks) {
+      for (size_t i = 0; i < chunk.bytes.size(); i++) Put(m, address + chunk.offset + i, chunk.bytes[i], segment);
+    }
+  }
+
+  void ReportRange(size_t m, const Field& field, int64_t value, std::optional<size_t> segment) {
+    std::string where = segment ? "segment " + layout_.segments[*segment].name + " offset " + HexAddress(field.offset)
+                                : "address " + HexAddress(field.offset);
+    diagnostics_.Error(inputs_.modules[m].Label() + ": " + where + ": value " + SignedValue(value) + " out of range " +
+                       std::to_string(field.range->min) + ".." + std::to_string(field.range->max));
+  }
+
+  // One byte of the image; the parts of a COMMON segment must agree.
+  void Put(size_t m, uint64_t address, uint8_t byte, std::optional<size_t> segment) {
+    if (address >= image_.bytes.size()) return;  // beyond the ROM: reported by the placement
+    if (segment && layout_.segments[*segment].type == objfile::SegmentType::Common) {
+      auto [found, isNew] = common_.try_emplace(address, CommonByte{m, byte});
+      if (!isNew && found->second.byte != byte && reported_.insert({*segment, found->second.module, m}).second) {
+        const SegmentPlace& place = placement_.segments[*segment];
+        diagnostics_.Error("COMMON segment " + layout_.segments[*segment].name + ": " +
+                           inputs_.modules[found->second.module].Label() + " and " + inputs_.modules[m].Label() +
+                           " put different bytes at offset " + HexAddress(address - place.start));
+      }
+    }
+    image_.bytes[address] = byte;
+    image_.used[address] = true;
+  }
+
+  struct CommonByte {
+    size_t module;
+    uint8_t byte;
+  };
+
+  const Inputs& inputs_;
+  const Layout& layout_;
+  const Placement& placement_;
+  const Symbols& symbols_;
+  Diagnostics& diagnostics_;
+  Image image_;
+  std::map<uint64_t, CommonByte> common_;  // the first byte a COMMON part put at each address
+  std::set<std::tuple<size_t, size_t, size_t>> reported_;  // segment and modules of a reported conflict
+};
+
+}  // namespace
+
+Image Relocate(const Inputs& inputs, const Chosen& chosen, const Layout& layout, const Placement& placement,
+               const Symbols& symbols, const Memory& memory, Diagnostics& diagnostics) {
+  Relocator relocator(inputs, layout, placement, symbols, memory, diagnostics);
+  for (size_t m : chosen.linked) relocator.Module(m);
+  return relocator.Take();
+}
+
+}  // namespace linker
