@@ -51,6 +51,20 @@ std::optional<std::uint64_t> Symbols::ValueOf(std::string_view name) const {
   return found->value;
 }
 
+namespace {
+
+// A comment line "; MODULE NAME 0ABCH" names a local symbol; any other
+// comment is skipped.
+void AddLocal(const std::string& comment, Symbols& symbols) {
+  std::istringstream fields(comment);
+  std::string module, name, value, rest;
+  if (!(fields >> module >> name >> value) || (fields >> rest)) return;
+  const auto parsed = ParseNumber(value);
+  if (parsed && *parsed <= UINT32_MAX) symbols.entries.push_back({name, static_cast<std::uint32_t>(*parsed)});
+}
+
+}  // namespace
+
 bool LoadSymbols(const std::string& path, Symbols& symbols, std::string& error) {
   std::ifstream in(path);
   if (!in) {
@@ -62,7 +76,11 @@ bool LoadSymbols(const std::string& path, Symbols& symbols, std::string& error) 
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::istringstream fields(line);
     std::string name, equ, value, rest;
-    if (!(fields >> name) || name[0] == ';') continue;
+    if (!(fields >> name)) continue;
+    if (name[0] == ';') {
+      AddLocal(line.substr(line.find(';') + 1), symbols);
+      continue;
+    }
     fields >> equ >> value >> rest;
     const auto parsed = ParseNumber(value);
     if (!SameLetters(equ, "EQU") || !parsed || *parsed > UINT32_MAX || !(rest.empty() || rest[0] == ';')) {

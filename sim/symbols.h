@@ -26,8 +26,10 @@ struct Symbols {
 // digit, as in the assembler: 0FFH) or 2047; nullopt beyond 64 bits.
 std::optional<std::uint64_t> ParseNumber(std::string_view text);
 
-// Reads `NAME EQU 0ABCH` lines; blank lines and lines starting with ';' are
-// skipped. On failure returns false with `error` as "FILE: line N: PROBLEM"
+// Reads `NAME EQU 0ABCH` lines and the local symbols the linker writes as
+// comments, `; MODULE NAME 0ABCH`; other comments and blank lines are
+// skipped. Publics come first in the file, so a name of both kinds and the
+// name of an address are the public one. On failure returns false with `error` as "FILE: line N: PROBLEM"
 // or "FILE: cannot open: REASON".
 bool LoadSymbols(const std::string& path, Symbols& symbols, std::string& error);
 

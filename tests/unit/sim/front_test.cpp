@@ -139,15 +139,17 @@ TEST_F(Images, Problems) {
 
 using SymbolFiles = TempFiles;
 
-TEST_F(SymbolFiles, LinkerLinesAndComments) {
+TEST_F(SymbolFiles, PublicsAndLocals) {
   sim::Symbols symbols;
   std::string error;
-  ASSERT_TRUE(sim::LoadSymbols(Write("s.sym", "START EQU 0000H\n; BLINK DLY1 000EH\n\nLOOP\tEQU\t0002H\nALIAS EQU 2\n"),
+  ASSERT_TRUE(sim::LoadSymbols(Write("s.sym", "START EQU 0000H\nLOOP\tEQU\t0002H\nALIAS EQU 2\n; local symbols\n\n; BLINK DLY1 000EH\n"
+                               "; BLINK LOOP 0004H\n"),
                                symbols, error))
       << error;
   EXPECT_EQ(symbols.ValueOf("LOOP"), 2u);
   EXPECT_FALSE(symbols.ValueOf("loop"));
-  EXPECT_FALSE(symbols.ValueOf("DLY1"));
+  EXPECT_EQ(symbols.ValueOf("DLY1"), 0x0Eu);
+  EXPECT_EQ(symbols.entries.size(), 5u);  // the comment line is no symbol
   ASSERT_NE(symbols.NameOf(2), nullptr);
   EXPECT_EQ(*symbols.NameOf(2), "LOOP");  // the first of two names
   const std::string bad = Write("bad.sym", "A EQU 1\nB = 2\n");
