@@ -219,10 +219,7 @@ void PrintListing(const Image& image, const Part& part, const Symbols* names) {
 // Steps one instruction at a time and writes a trace line for each.
 RunResult RunTraced(Machine& m, const RunLimits& limits, std::FILE* out, const Symbols* names) {
   for (std::uint64_t steps = 0;; ++steps) {
-    Boundary(m);
-    if (m.pc == limits.until) return {RunEnd::Until, steps};
-    if (m.cycles >= limits.cycles) return {RunEnd::Cycles, steps};
-    if (steps >= limits.steps) return {RunEnd::Steps, steps};
+    if (RunEnd end; StopsHere(m, limits, steps, end)) return {end, steps};
     const std::uint16_t address = m.pc;
     const std::uint64_t start = m.cycles;
     const std::uint8_t op = m.rom[address], second = m.rom[NextAddress(address)];

@@ -164,7 +164,11 @@ void Boundary(Machine& m);
 // Boundary, then fetches and executes one instruction.
 StepStatus Step(Machine& m);
 
-// Limits of a run without a trace (Run checks them before each instruction).
+// Applies the stimuli due by `m.cycles` without taking an interrupt, as at
+// a boundary where the run stops; the next Step looks at the interrupts.
+void ApplyStimuli(Machine& m);
+
+// Limits of a run (checked before each instruction).
 struct RunLimits {
   std::uint64_t cycles = UINT64_MAX;   // stop at the first boundary at or after this
   std::uint64_t steps = UINT64_MAX;    // stop after this many instructions
@@ -178,7 +182,15 @@ struct RunResult {
   std::uint64_t steps;                 // instructions executed
 };
 
-// Steps until a limit is met or an instruction cannot be executed.
+// The checks before an instruction, after `steps` of them: at the cycle or
+// step limit the run stops before a pending interrupt is taken (the stimuli
+// due are applied); otherwise Boundary, then the --until address, checked
+// after an interrupt call so that the vector can be reached. True with
+// `end` set when the run stops here; an --until address that is reached at
+// a limit counts as reached.
+bool StopsHere(Machine& m, const RunLimits& limits, std::uint64_t steps, RunEnd& end);
+
+// Steps until StopsHere or an instruction cannot be executed.
 RunResult Run(Machine& m, const RunLimits& limits);
 
 // The register Rr (0-7) of the selected bank.

@@ -261,6 +261,27 @@ TEST(Interrupts, IntIsLevelSensitive) {
   EXPECT_TRUE(m.inService);
 }
 
+TEST(Run, LimitsStopBeforeAPendingInterruptAndUntilSeesTheVector) {
+  Machine m = Load({0x05});  // EN I with INT held low
+  m.intLine = false;
+  sim::RunLimits limits;
+  limits.steps = 1;
+  sim::RunResult result = sim::Run(m, limits);
+  EXPECT_EQ(result.end, sim::RunEnd::Steps);
+  EXPECT_EQ(m.pc, 1);
+  EXPECT_EQ(m.cycles, 1u);
+  limits = {};
+  limits.until = 3;
+  result = sim::Run(m, limits);  // the call to 3 comes first: until is reached there
+  EXPECT_EQ(result.end, sim::RunEnd::Until);
+  EXPECT_EQ(result.steps, 0u);
+  EXPECT_EQ(m.cycles, 3u);
+  limits = {};
+  limits.cycles = 3;
+  limits.until = 3;  // reached at the cycle limit: counts as reached
+  EXPECT_EQ(sim::Run(m, limits).end, sim::RunEnd::Until);
+}
+
 TEST(Ports, QuasiBidirectionalReadsAndBus) {
   Machine m = Load({0x99, 0xF0, 0x09, 0x08, 0x98, 0x0F});  // ANL P1,#0F0H; IN A,P1; INS A,BUS; ANL BUS,#0FH
   m.p1In = 0x3C;
