@@ -405,11 +405,6 @@ void Boundary(Machine& m) {
 
 StepStatus Step(Machine& m) { return StepOnce(m); }
 
-void ApplyStimuli(Machine& m) {
-  ApplyDue(m);
-  m.attention = 0;
-}
-
 bool StopsHere(Machine& m, const RunLimits& limits, std::uint64_t steps, RunEnd& end) {
   return Stops(m, limits, steps, end);
 }

@@ -164,10 +164,6 @@ void Boundary(Machine& m);
 // Boundary, then fetches and executes one instruction.
 StepStatus Step(Machine& m);
 
-// Applies the stimuli due by `m.cycles` without taking an interrupt, as at
-// a boundary where the run stops; the next Step looks at the interrupts.
-void ApplyStimuli(Machine& m);
-
 // Limits of a run (checked before each instruction).
 struct RunLimits {
   std::uint64_t cycles = UINT64_MAX;   // stop at the first boundary at or after this
