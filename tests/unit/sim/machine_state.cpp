@@ -13,66 +13,51 @@ std::string Hex2(unsigned n) {
   return text;
 }
 
-// A field of the machine that tests name, read and set.
-struct Field {
+// The byte and flag fields by name.
+struct ByteField {
   const char* name;
-  unsigned (*get)(const sim::Machine&);
-  void (*set)(sim::Machine&, unsigned);
+  std::uint8_t sim::Machine::*field;
+};
+struct FlagField {
+  const char* name;
+  bool sim::Machine::*field;
 };
 
-// name, read, write
-const Field kFields[] = {
-    {"PC", [](const sim::Machine& m) -> unsigned { return m.pc; }, [](sim::Machine& m, unsigned v) { m.pc = v; }},
-    {"A", [](const sim::Machine& m) -> unsigned { return m.a; }, [](sim::Machine& m, unsigned v) { m.a = v; }},
-    {"PSW", [](const sim::Machine& m) -> unsigned { return m.psw; }, [](sim::Machine& m, unsigned v) { m.psw = v; }},
-    {"F1", [](const sim::Machine& m) -> unsigned { return m.f1; }, [](sim::Machine& m, unsigned v) { m.f1 = v; }},
-    {"MB", [](const sim::Machine& m) -> unsigned { return m.mb; }, [](sim::Machine& m, unsigned v) { m.mb = v; }},
-    {"T", [](const sim::Machine& m) -> unsigned { return m.t; }, [](sim::Machine& m, unsigned v) { m.t = v; }},
-    {"PRE", [](const sim::Machine& m) -> unsigned { return m.prescaler; },
-     [](sim::Machine& m, unsigned v) { m.prescaler = v; }},
-    {"TF", [](const sim::Machine& m) -> unsigned { return m.tf; }, [](sim::Machine& m, unsigned v) { m.tf = v; }},
-    {"TMODE", [](const sim::Machine& m) -> unsigned { return static_cast<unsigned>(m.timer); },
-     [](sim::Machine& m, unsigned v) { m.timer = static_cast<sim::TimerMode>(v); }},
-    {"IE", [](const sim::Machine& m) -> unsigned { return m.extEnabled; },
-     [](sim::Machine& m, unsigned v) { m.extEnabled = v; }},
-    {"TE", [](const sim::Machine& m) -> unsigned { return m.timerEnabled; },
-     [](sim::Machine& m, unsigned v) { m.timerEnabled = v; }},
-    {"TPEND", [](const sim::Machine& m) -> unsigned { return m.timerPending; },
-     [](sim::Machine& m, unsigned v) { m.timerPending = v; }},
-    {"INSVC", [](const sim::Machine& m) -> unsigned { return m.inService; },
-     [](sim::Machine& m, unsigned v) { m.inService = v; }},
-    {"P1", [](const sim::Machine& m) -> unsigned { return m.p1; }, [](sim::Machine& m, unsigned v) { m.p1 = v; }},
-    {"P2", [](const sim::Machine& m) -> unsigned { return m.p2; }, [](sim::Machine& m, unsigned v) { m.p2 = v; }},
-    {"BUS", [](const sim::Machine& m) -> unsigned { return m.bus; }, [](sim::Machine& m, unsigned v) { m.bus = v; }},
-    {"P1IN", [](const sim::Machine& m) -> unsigned { return m.p1In; }, [](sim::Machine& m, unsigned v) { m.p1In = v; }},
-    {"P2IN", [](const sim::Machine& m) -> unsigned { return m.p2In; }, [](sim::Machine& m, unsigned v) { m.p2In = v; }},
-    {"BUSIN", [](const sim::Machine& m) -> unsigned { return m.busIn; },
-     [](sim::Machine& m, unsigned v) { m.busIn = v; }},
-    {"T0", [](const sim::Machine& m) -> unsigned { return m.t0; }, [](sim::Machine& m, unsigned v) { m.t0 = v; }},
-    {"T1", [](const sim::Machine& m) -> unsigned { return m.t1; }, [](sim::Machine& m, unsigned v) { m.t1 = v; }},
-    {"INT", [](const sim::Machine& m) -> unsigned { return m.intLine; },
-     [](sim::Machine& m, unsigned v) { m.intLine = v; }},
-    {"P4", [](const sim::Machine& m) -> unsigned { return m.expander[0]; },
-     [](sim::Machine& m, unsigned v) { m.expander[0] = v; }},
-    {"P5", [](const sim::Machine& m) -> unsigned { return m.expander[1]; },
-     [](sim::Machine& m, unsigned v) { m.expander[1] = v; }},
-    {"P6", [](const sim::Machine& m) -> unsigned { return m.expander[2]; },
-     [](sim::Machine& m, unsigned v) { m.expander[2] = v; }},
-    {"P7", [](const sim::Machine& m) -> unsigned { return m.expander[3]; },
-     [](sim::Machine& m, unsigned v) { m.expander[3] = v; }},
-    {"DBBIN", [](const sim::Machine& m) -> unsigned { return m.dbbIn; },
-     [](sim::Machine& m, unsigned v) { m.dbbIn = v; }},
-    {"DBBOUT", [](const sim::Machine& m) -> unsigned { return m.dbbOut; },
-     [](sim::Machine& m, unsigned v) { m.dbbOut = v; }},
-    {"STS", [](const sim::Machine& m) -> unsigned { return m.stsHigh; },
-     [](sim::Machine& m, unsigned v) { m.stsHigh = v; }},
-    {"IBF", [](const sim::Machine& m) -> unsigned { return m.ibf; }, [](sim::Machine& m, unsigned v) { m.ibf = v; }},
-    {"OBF", [](const sim::Machine& m) -> unsigned { return m.obf; }, [](sim::Machine& m, unsigned v) { m.obf = v; }},
-    {"FLAGS", [](const sim::Machine& m) -> unsigned { return m.flagsEnabled; },
-     [](sim::Machine& m, unsigned v) { m.flagsEnabled = v; }},
-    {"DMA", [](const sim::Machine& m) -> unsigned { return m.dmaEnabled; },
-     [](sim::Machine& m, unsigned v) { m.dmaEnabled = v; }},
+// clang-format off
+// name       field
+constexpr ByteField kBytes[] = {
+    {"A",      &sim::Machine::a},
+    {"PSW",    &sim::Machine::psw},
+    {"T",      &sim::Machine::t},
+    {"PRE",    &sim::Machine::prescaler},
+    {"P1",     &sim::Machine::p1},
+    {"P2",     &sim::Machine::p2},
+    {"BUS",    &sim::Machine::bus},
+    {"P1IN",   &sim::Machine::p1In},
+    {"P2IN",   &sim::Machine::p2In},
+    {"BUSIN",  &sim::Machine::busIn},
+    {"DBBIN",  &sim::Machine::dbbIn},
+    {"DBBOUT", &sim::Machine::dbbOut},
+    {"STS",    &sim::Machine::stsHigh},
 };
+constexpr FlagField kFlags[] = {
+    {"F1",     &sim::Machine::f1},
+    {"MB",     &sim::Machine::mb},
+    {"TF",     &sim::Machine::tf},
+    {"IE",     &sim::Machine::extEnabled},
+    {"TE",     &sim::Machine::timerEnabled},
+    {"TPEND",  &sim::Machine::timerPending},
+    {"INSVC",  &sim::Machine::inService},
+    {"T0",     &sim::Machine::t0},
+    {"T1",     &sim::Machine::t1},
+    {"INT",    &sim::Machine::intLine},
+    {"IBF",    &sim::Machine::ibf},
+    {"OBF",    &sim::Machine::obf},
+    {"FLAGS",  &sim::Machine::flagsEnabled},
+    {"DMA",    &sim::Machine::dmaEnabled},
+};
+// clang-format on
+constexpr const char* kExpanderPorts[] = {"P4", "P5", "P6", "P7"};
 
 // The index in a "RAM[xx]" or "XRAM[xx]" key, or -1.
 int MemoryIndex(const std::string& key, const std::string& prefix) {
@@ -96,7 +81,11 @@ void ForEachChange(const std::string& changes, Take take) {
 
 State Snapshot(const sim::Machine& m) {
   State state;
-  for (const Field& field : kFields) state[field.name] = field.get(m);
+  state["PC"] = m.pc;
+  state["TMODE"] = static_cast<unsigned>(m.timer);
+  for (const ByteField& f : kBytes) state[f.name] = m.*f.field;
+  for (const FlagField& f : kFlags) state[f.name] = m.*f.field;
+  for (int p = 0; p < 4; ++p) state[kExpanderPorts[p]] = m.expander[p];
   for (unsigned i = 0; i < m.part->ramSize; ++i) state["RAM[" + Hex2(i) + "]"] = m.ram[i];
   for (unsigned i = 0; i < m.xram.size(); ++i) state["XRAM[" + Hex2(i) + "]"] = m.xram[i];
   return state;
@@ -119,8 +108,14 @@ void Apply(sim::Machine& m, const std::string& changes) {
       m.xram[i] = value;
       return;
     }
-    for (const Field& field : kFields)
-      if (key == field.name) return field.set(m, value);
+    if (key == "PC") return void(m.pc = static_cast<std::uint16_t>(value));
+    if (key == "TMODE") return void(m.timer = static_cast<sim::TimerMode>(value));
+    for (const ByteField& f : kBytes)
+      if (key == f.name) return void(m.*f.field = static_cast<std::uint8_t>(value));
+    for (const FlagField& f : kFlags)
+      if (key == f.name) return void(m.*f.field = value != 0);
+    for (int p = 0; p < 4; ++p)
+      if (key == kExpanderPorts[p]) return void(m.expander[p] = static_cast<std::uint8_t>(value));
     throw std::invalid_argument("unknown field " + key);
   });
 }

@@ -439,6 +439,10 @@ TEST(OpcodeTable, OpcodesAPartLacksStopTheRun) {
       EXPECT_EQ(sim::Step(m), sim::StepStatus::UnknownOpcode);
       EXPECT_EQ(Compare(before, Snapshot(m)), "");
       EXPECT_EQ(m.cycles, 0u);
+      const sim::RunResult run = sim::Run(m, sim::RunLimits{});
+      EXPECT_EQ(run.end, sim::RunEnd::UnknownOpcode);
+      EXPECT_EQ(run.steps, 0u);
+      EXPECT_EQ(m.pc, 0x2F0);
     }
   }
 }
