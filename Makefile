@@ -15,12 +15,26 @@ test: all
 # to page 0, where the program reads it with MOVP, the variables to RAM.
 COUNTER_LINK = -d 8048 counter.r03 digits.r03 -P DIGITS=0080H -P VARS=DATA:20H
 
+# Blink's LED goes on when the PC reaches 004H (ORL P1,#LED has ended) and
+# off at 008H (the ANL after the delay call has ended); see examples/blink.lst.
+BLINK_ON  = 004H
+BLINK_OFF = 008H
+
 example: all
 	cd examples && for f in *.s03; do ../$(BUILD)/mcs48asm $${f%.s03},$${f%.s03},$${f%.s03} x || exit $$?; done
 	cd examples && ../$(BUILD)/mcs48link blink.r03 -o blink.hex -m blink.map
 	cd examples && ../$(BUILD)/mcs48link $(COUNTER_LINK) -o counter.hex -m counter.map
 	@for f in examples/*.s03; do echo "List file:   $${f%.s03}.lst"; echo "Object file: $${f%.s03}.r03"; done
 	@for f in blink counter; do echo "Image file:  examples/$$f.hex"; echo "Map file:    examples/$$f.map"; done
+	$(BUILD)/mcs48sim --until $(BLINK_ON) --expect P1=0FFH --dump examples/blink.hex >examples/blink-on.dump
+	$(BUILD)/mcs48sim --until $(BLINK_OFF) --expect P1=0FEH --dump examples/blink.hex >examples/blink-off.dump
+	@on=$$(sed -n 's/^CYCLES=//p' examples/blink-on.dump); off=$$(sed -n 's/^CYCLES=//p' examples/blink-off.dump); \
+	  awk -v on=$$on -v off=$$off 'BEGIN { printf "P1.0 high at cycle %d, low at cycle %d: %d machine cycles, %.6f s at 6 MHz\n", \
+	    on, off, off - on, (off - on) * 15 / 6000000 }'
+	$(BUILD)/mcs48link -d 8048 --symbols examples/bcdsum.sym -o examples/bcdsum.hex examples/bcdsum.r03
+	$(BUILD)/mcs48sim --symbols examples/bcdsum.sym --until DONE \
+	  --expect 'RAM[20H]=87H' --expect 'RAM[21H]=04H' --expect 'RAM[22H]=01H' --expect CYCLES=44 examples/bcdsum.hex
+	@echo "bcdsum: 4789 + 5698 = 10487 in RAM 20H-22H, in 44 machine cycles"
 
 # DESTDIR, when given, is put in front of every installed path.
 install: all

@@ -1,0 +1,332 @@
+// mcs48sim's front: reads the command line, loads the image and the
+// symbols, runs the machine, and reports the trace, the dump and the
+// expectations.
+#include "sim/front.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/version.h"
+#include "sim/disasm.h"
+#include "sim/image.h"
+#include "sim/machine.h"
+#include "sim/options.h"
+#include "sim/report.h"
+#include "sim/symbols.h"
+
+namespace sim {
+namespace {
+
+// A number from the command line; `name` is the symbol it was written as.
+struct Number {
+  std::uint64_t value;
+  std::string name;
+};
+
+struct Expectation {
+  std::string name;  // as given
+  Quantity quantity;
+  Number expected;
+};
+
+// Everything the run needs, worked out from the options.
+struct Setup {
+  const Part* part = nullptr;
+  Symbols symbols;
+  RunLimits limits;
+  Number until{0, ""};
+  std::uint64_t clock = 0;
+  std::vector<Stimulus> stimuli;
+  std::vector<Expectation> expectations;
+};
+
+int UsageError(const std::string& problem) {
+  std::fprintf(stderr, "mcs48sim: %s\nTry 'mcs48sim --help' for more information.\n", problem.c_str());
+  return 2;
+}
+
+int FileError(const std::string& problem) {
+  std::fprintf(stderr, "mcs48sim: error: %s\n", problem.c_str());
+  return 2;
+}
+
+std::optional<Number> Resolve(std::string_view text, const Symbols& symbols) {
+  if (const auto value = ParseNumber(text)) return Number{*value, ""};
+  if (const auto value = symbols.ValueOf(text)) return Number{*value, std::string(text)};
+  return std::nullopt;
+}
+
+// The number of an option, at most `limit`; "" or the problem.
+std::string Convert(const std::string& text, const char* option, std::uint64_t limit, const Symbols& symbols,
+                    Number& out) {
+  const auto number = Resolve(text, symbols);
+  if (!number || number->value > limit) return "invalid value '" + text + "' for " + option;
+  out = *number;
+  return "";
+}
+
+// PIN=LEVEL@CYCLE.
+std::string ParsePin(const std::string& text, const Setup& setup, Stimulus& out) {
+  struct PinName {
+    std::string_view name;
+    Stimulus::Kind kind;
+    std::uint8_t limit;
+    bool onUpi;
+  };
+  static constexpr PinName Pins[] = {
+      {"T0", Stimulus::Kind::T0, 1, true},      {"T1", Stimulus::Kind::T1, 1, true},
+      {"INT", Stimulus::Kind::Int, 1, false},   {"P1", Stimulus::Kind::P1, 0xFF, true},
+      {"P2", Stimulus::Kind::P2, 0xFF, true},   {"BUS", Stimulus::Kind::Bus, 0xFF, false},
+  };
+  const std::string bad = "invalid --pin '" + text + "' (PIN=LEVEL@CYCLE, PIN one of T0, T1, INT, P1, P2, BUS)";
+  const std::size_t equals = text.find('='), at = text.rfind('@');
+  if (equals == std::string::npos || at == std::string::npos || at < equals) return bad;
+  std::string name = text.substr(0, equals);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const auto pin = std::find_if(std::begin(Pins), std::end(Pins), [&](const PinName& p) { return p.name == name; });
+  if (pin == std::end(Pins)) return bad;
+  if (setup.part->set == InstructionSet::Upi41 && !pin->onUpi)
+    return "the " + std::string(setup.part->name) + " has no " + name + " pin";
+  const auto level = Resolve(text.substr(equals + 1, at - equals - 1), setup.symbols);
+  const auto cycle = Resolve(text.substr(at + 1), setup.symbols);
+  if (!level || level->value > pin->limit || !cycle) return bad;
+  out = {cycle->value, pin->kind, static_cast<std::uint8_t>(level->value)};
+  return "";
+}
+
+// DATA=BYTE@CYCLE, CMD=BYTE@CYCLE or READ@CYCLE.
+std::string ParseHost(const std::string& text, const Setup& setup, Stimulus& out) {
+  if (setup.part->set != InstructionSet::Upi41)
+    return "--host needs a UPI part (8041A, 8741A, 8042, 8742), not the " + std::string(setup.part->name);
+  const std::string bad = "invalid --host '" + text + "' (DATA=BYTE@CYCLE, CMD=BYTE@CYCLE or READ@CYCLE)";
+  const std::size_t at = text.rfind('@');
+  if (at == std::string::npos) return bad;
+  const auto cycle = Resolve(text.substr(at + 1), setup.symbols);
+  std::string event = text.substr(0, at);
+  for (char& c : event) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (!cycle) return bad;
+  if (event == "READ") {
+    out = {cycle->value, Stimulus::Kind::HostRead, 0};
+    return "";
+  }
+  const bool data = event.rfind("DATA=", 0) == 0, command = event.rfind("CMD=", 0) == 0;
+  if (!data && !command) return bad;
+  const auto byte = Resolve(text.substr(data ? 5 : 4, at - (data ? 5 : 4)), setup.symbols);
+  if (!byte || byte->value > 0xFF) return bad;
+  out = {cycle->value, data ? Stimulus::Kind::HostData : Stimulus::Kind::HostCommand,
+         static_cast<std::uint8_t>(byte->value)};
+  return "";
+}
+
+// The largest value a quantity can hold.
+std::uint64_t Largest(const Quantity& q) {
+  if (q.kind == Quantity::Kind::Cycles) return UINT64_MAX;
+  if (q.kind == Quantity::Kind::Pc) return 0xFFF;
+  if (q.kind == Quantity::Kind::Sp) return 7;
+  if (q.kind == Quantity::Kind::Expander) return 0xF;
+  return q.digits == 1 ? 1 : 0xFF;
+}
+
+// NAME=VALUE.
+std::string ParseExpect(const std::string& text, const Setup& setup, Expectation& out) {
+  const std::size_t equals = text.find('=');
+  const std::string bad = "invalid --expect '" + text + "' (NAME=VALUE)";
+  if (equals == std::string::npos) return bad;
+  out.name = text.substr(0, equals);
+  const auto quantity = FindQuantity(out.name, *setup.part);
+  if (!quantity) return "unknown name '" + out.name + "' in --expect '" + text + "'";
+  out.quantity = *quantity;
+  const auto value = Resolve(text.substr(equals + 1), setup.symbols);
+  if (!value || value->value > Largest(*quantity)) return bad;
+  out.expected = *value;
+  return "";
+}
+
+// Works out the setup from the options; "" or a command-line problem.
+std::string Prepare(const Options& o, Setup& setup) {
+  setup.part = FindPart(o.device);
+  if (!setup.part)
+    return "device '" + o.device + "' is not supported (8048, 8049, 8050, 8035, 8039, 8040, 8748, 8749, " +
+           "8041a, 8741a, 8042, 8742)";
+  Number number{0, ""};
+  if (auto problem = Convert(o.cycles, "--cycles", UINT64_MAX, setup.symbols, number); !problem.empty()) return problem;
+  setup.limits.cycles = number.value;
+  if (!o.steps.empty()) {
+    if (auto problem = Convert(o.steps, "--steps", UINT64_MAX, setup.symbols, number); !problem.empty()) return problem;
+    setup.limits.steps = number.value;
+  }
+  if (!o.until.empty()) {
+    if (auto problem = Convert(o.until, "--until", 0xFFF, setup.symbols, setup.until); !problem.empty()) return problem;
+    setup.limits.until = static_cast<int>(setup.until.value);
+  }
+  if (auto problem = Convert(o.clock, "--clock", UINT64_MAX, setup.symbols, number); !problem.empty()) return problem;
+  if (number.value == 0) return "invalid value '" + o.clock + "' for --clock";
+  setup.clock = number.value;
+  for (const std::string& pin : o.pins) {
+    Stimulus s{};
+    if (auto problem = ParsePin(pin, setup, s); !problem.empty()) return problem;
+    setup.stimuli.push_back(s);
+  }
+  for (const std::string& host : o.hosts) {
+    Stimulus s{};
+    if (auto problem = ParseHost(host, setup, s); !problem.empty()) return problem;
+    setup.stimuli.push_back(s);
+  }
+  // Stimuli of one cycle keep the order given.
+  std::stable_sort(setup.stimuli.begin(), setup.stimuli.end(),
+                   [](const Stimulus& x, const Stimulus& y) { return x.cycle < y.cycle; });
+  for (const std::string& expect : o.expects) {
+    Expectation e{};
+    if (auto problem = ParseExpect(expect, setup, e); !problem.empty()) return problem;
+    setup.expectations.push_back(e);
+  }
+  return "";
+}
+
+std::uint16_t NextAddress(std::uint16_t pc) { return static_cast<std::uint16_t>((pc & 0x800) | ((pc + 1) & 0x7FF)); }
+
+// The listing of --disassemble: every loaded instruction, address, bytes and text.
+void PrintListing(const Image& image, const Part& part, const Symbols* names) {
+  for (std::uint32_t address = 0; address < image.end;) {
+    if (!image.loaded[address]) {
+      ++address;
+      continue;
+    }
+    const std::uint8_t op = image.bytes[address];
+    const OpcodeRow& row = Opcode(part.set, op);
+    const bool pair = row.pattern && row.bytes == 2 && address + 1 < image.end && image.loaded[address + 1];
+    const std::uint8_t second = pair ? image.bytes[address + 1] : 0;
+    const std::string text = row.pattern && row.bytes == 2 && !pair
+                                 ? "DB " + HexNumber(op, 2)
+                                 : Disassemble(part.set, static_cast<std::uint16_t>(address), op, second, names);
+    char bytes[8];
+    if (pair)
+      std::snprintf(bytes, sizeof bytes, "%02X %02X", op, second);
+    else
+      std::snprintf(bytes, sizeof bytes, "%02X", op);
+    std::printf("%03X %-5s  %s\n", address, bytes, text.c_str());
+    address += pair ? 2 : 1;
+  }
+}
+
+// Steps one instruction at a time and writes a trace line for each.
+RunResult RunTraced(Machine& m, const RunLimits& limits, std::FILE* out, const Symbols* names) {
+  for (std::uint64_t steps = 0;; ++steps) {
+    if (RunEnd end; StopsHere(m, limits, steps, end)) return {end, steps};
+    const std::uint16_t address = m.pc;
+    const std::uint64_t start = m.cycles;
+    const std::uint8_t op = m.rom[address], second = m.rom[NextAddress(address)];
+    m.written = 0;
+    switch (Step(m)) {
+      case StepStatus::Ok: break;
+      case StepStatus::UnknownOpcode: return {RunEnd::UnknownOpcode, steps};
+      case StepStatus::BeyondRom: return {RunEnd::BeyondRom, steps};
+    }
+    std::fputs(TraceLine(m, start, address, op, second, names).c_str(), out);
+  }
+}
+
+// The message of a run that did not stop as asked, or "".
+std::string EndMessage(const Machine& m, RunEnd end, const Setup& setup) {
+  switch (end) {
+    case RunEnd::UnknownOpcode:
+      return "opcode " + HexNumber(m.rom[m.pc], 2) + " at " + HexNumber(m.pc, 4) + " is not an instruction of the " +
+             std::string(m.part->name);
+    case RunEnd::BeyondRom:
+      return "fetch at " + HexNumber(std::max<unsigned>(m.pc, m.part->romSize), 4) + " beyond the " +
+             std::to_string(m.part->romSize / 1024) + "K ROM of the " + std::string(m.part->name);
+    case RunEnd::Cycles:
+    case RunEnd::Steps:
+      if (setup.limits.until < 0) return "";
+      return "stopped at PC=" + HexNumber(m.pc, 4) + " after " + std::to_string(m.cycles) +
+             " cycles without reaching " +
+             (setup.until.name.empty() ? HexNumber(static_cast<std::uint32_t>(setup.until.value), 4) : setup.until.name);
+    case RunEnd::Until: return "";
+  }
+  return "";
+}
+
+// Prints a line for every expectation that does not hold; true when all hold.
+bool CheckExpectations(const Machine& m, const Setup& setup) {
+  bool held = true;
+  for (const Expectation& e : setup.expectations) {
+    const std::uint64_t got = ValueOf(m, e.quantity);
+    if (got == e.expected.value) continue;
+    held = false;
+    const std::string expected = e.expected.name.empty() ? ShowValue(e.quantity, e.expected.value) : e.expected.name;
+    std::fprintf(stderr, "expected %s=%s, got %s\n", e.name.c_str(), expected.c_str(),
+                 ShowValue(e.quantity, got).c_str());
+  }
+  return held;
+}
+
+// A UPI part has no external program memory: its image must fit the ROM.
+std::string FitsPart(const Image& image, const Part& part) {
+  if (part.set != InstructionSet::Upi41 || image.end <= part.romSize) return "";
+  return "the image reaches " + HexNumber(image.end - 1, 4) + ", beyond the " + std::to_string(part.romSize / 1024) +
+         "K ROM of the " + std::string(part.name);
+}
+
+int Simulate(const Options& options, const Setup& setup, const Image& image) {
+  const Symbols* names = setup.symbols.entries.empty() ? nullptr : &setup.symbols;
+  auto machine = std::make_unique<Machine>();
+  Machine& m = *machine;
+  m.rom = image.bytes;
+  Reset(m, *setup.part);
+  Schedule(m, setup.stimuli.data(), setup.stimuli.data() + setup.stimuli.size());
+  RunResult result{};
+  if (options.trace) {
+    std::FILE* out = stdout;
+    if (!options.traceFile.empty() && !(out = std::fopen(options.traceFile.c_str(), "w")))
+      return FileError(options.traceFile + ": cannot open: " + std::strerror(errno));
+    result = RunTraced(m, setup.limits, out, names);
+    if (out != stdout && std::fclose(out) != 0)
+      return FileError(options.traceFile + ": cannot write: " + std::strerror(errno));
+  } else {
+    result = Run(m, setup.limits);
+  }
+  const std::string message = EndMessage(m, result.end, setup);
+  if (!message.empty()) std::fprintf(stderr, "mcs48sim: %s\n", message.c_str());
+  if (options.dump) std::fputs(Dump(m, setup.clock).c_str(), stdout);
+  const bool held = CheckExpectations(m, setup);
+  std::fflush(stdout);
+  if (std::ferror(stdout)) return FileError(std::string("standard output: cannot write: ") + std::strerror(errno));
+  return message.empty() && held ? 0 : 1;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  Options options;
+  if (const std::string problem = ParseOptions(argc, argv, options); !problem.empty()) return UsageError(problem);
+  if (options.help) {
+    std::fputs(HelpText, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("mcs48sim (mcs48asm tool chain) %s\n", ToolChainVersion);
+    return 0;
+  }
+  Setup setup;
+  std::string error;
+  if (!options.symbols.empty() && !LoadSymbols(options.symbols, setup.symbols, error)) return FileError(error);
+  if (const std::string problem = Prepare(options, setup); !problem.empty()) return UsageError(problem);
+  auto image = std::make_unique<Image>();
+  if (!LoadImage(options.image, *image, error)) return FileError(error);
+  if (const std::string problem = FitsPart(*image, *setup.part); !problem.empty())
+    return FileError(options.image + ": " + problem);
+  if (options.disassemble) {
+    PrintListing(*image, *setup.part, setup.symbols.entries.empty() ? nullptr : &setup.symbols);
+    return 0;
+  }
+  return Simulate(options, setup, *image);
+}
+
+}  // namespace sim

@@ -1,0 +1,95 @@
+// Reading the linker's symbol file, and the command line's numbers.
+#include "sim/symbols.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace sim {
+namespace {
+
+std::optional<std::uint64_t> Digits(std::string_view digits, int radix) {
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                  : std::isxdigit(static_cast<unsigned char>(c))
+                      ? std::toupper(static_cast<unsigned char>(c)) - 'A' + 10
+                      : radix;
+    if (d >= radix || value > (UINT64_MAX - d) / radix) return std::nullopt;
+    value = value * radix + d;
+  }
+  return value;
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+  });
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> ParseNumber(std::string_view text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return Digits(text.substr(2), 16);
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return std::nullopt;
+  if (text.back() == 'H' || text.back() == 'h') return Digits(text.substr(0, text.size() - 1), 16);
+  return Digits(text, 10);
+}
+
+const std::string* Symbols::NameOf(std::uint32_t value) const {
+  const auto found = std::find_if(entries.begin(), entries.end(), [value](const Entry& e) { return e.value == value; });
+  return found == entries.end() ? nullptr : &found->name;
+}
+
+std::optional<std::uint64_t> Symbols::ValueOf(std::string_view name) const {
+  const auto found = std::find_if(entries.begin(), entries.end(), [name](const Entry& e) { return e.name == name; });
+  if (found == entries.end()) return std::nullopt;
+  return found->value;
+}
+
+namespace {
+
+// A comment line "; MODULE NAME 0ABCH" names a local symbol; any other
+// comment is skipped.
+void AddLocal(const std::string& comment, Symbols& symbols) {
+  std::istringstream fields(comment);
+  std::string module, name, value, rest;
+  if (!(fields >> module >> name >> value) || (fields >> rest)) return;
+  const auto parsed = ParseNumber(value);
+  if (parsed && *parsed <= UINT32_MAX) symbols.entries.push_back({name, static_cast<std::uint32_t>(*parsed)});
+}
+
+}  // namespace
+
+bool LoadSymbols(const std::string& path, Symbols& symbols, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = path + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream fields(line);
+    std::string name, equ, value, rest;
+    if (!(fields >> name)) continue;
+    if (name[0] == ';') {
+      AddLocal(line.substr(line.find(';') + 1), symbols);
+      continue;
+    }
+    fields >> equ >> value >> rest;
+    const auto parsed = ParseNumber(value);
+    if (!SameLetters(equ, "EQU") || !parsed || *parsed > UINT32_MAX || !(rest.empty() || rest[0] == ';')) {
+      error = path + ": line " + std::to_string(number) + ": not a NAME EQU VALUE line";
+      return false;
+    }
+    symbols.entries.push_back({name, static_cast<std::uint32_t>(*parsed)});
+  }
+  return true;
+}
+
+}  // namespace sim

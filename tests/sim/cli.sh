@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# mcs48sim's command line: exit statuses and the exact messages a user
+# sees, for small images written here byte by byte.
+#   cli.sh MCS48SIM
+set -u
+sim=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 2
+failures=0
+
+# check STATUS STDOUT STDERR ARGS...: runs mcs48sim and compares all three.
+check() {
+  local status=$1 out=$2 err=$3
+  shift 3
+  "$sim" "$@" >got.out 2>got.err
+  local got=$?
+  if [ "$got" != "$status" ] || [ "$(cat got.out)" != "$out" ] || [ "$(cat got.err)" != "$err" ]; then
+    failures=$((failures + 1))
+    echo "FAIL: mcs48sim $*"
+    echo "  status $got (want $status)"
+    echo "  stdout: $(cat got.out)"
+    echo "  stderr: $(cat got.err)"
+  fi
+}
+try="Try 'mcs48sim --help' for more information."
+
+printf '\x00\x01' >bad.bin              # NOP, then 01H: no instruction
+printf '\x23\x13\x04\x02' >mov.bin      # MOV A,#13H; JMP 002H
+printf '\x27\x04\x01' >clr.bin          # CLR A; JMP 001H
+head -c 1024 /dev/zero >nops.bin         # 1K of NOPs
+echo 'LOOP EQU 0002H' >prog.sym
+
+check 0 "mcs48sim (mcs48asm tool chain) 1.1.0" "" --version
+check 2 "" "mcs48sim: device '8021' is not supported (8048, 8049, 8050, 8035, 8039, 8040, 8748, 8749, 8041a, 8741a, 8042, 8742)
+$try" -d 8021 mov.bin
+check 2 "" "mcs48sim: missing image operand
+$try" --dump
+check 2 "" "mcs48sim: error: none.hex: cannot open: No such file or directory" none.hex
+check 2 "" "mcs48sim: invalid value '12X' for --cycles
+$try" --cycles 12X mov.bin
+check 2 "" "mcs48sim: --host needs a UPI part (8041A, 8741A, 8042, 8742), not the 8048
+$try" --host READ@5 mov.bin
+check 2 "" "mcs48sim: the 8041A has no INT pin
+$try" -d 8041a --pin INT=0@0 mov.bin
+check 2 "" "mcs48sim: unknown name 'Q' in --expect 'Q=1'
+$try" --expect Q=1 mov.bin
+check 1 "" "mcs48sim: opcode 01H at 0001H is not an instruction of the 8048" bad.bin
+check 1 "" "mcs48sim: fetch at 0400H beyond the 1K ROM of the 8041A" -d 8041a nops.bin
+check 1 "" "mcs48sim: stopped at PC=0002H after 10 cycles without reaching 0005H" --until 5 -c 10 mov.bin
+check 0 "" "" --until 0x2 mov.bin
+check 1 "" "expected A=12H, got 13H
+expected CYCLES=3, got 2" --steps 1 --expect A=12H --expect CYCLES=3 --expect a=13h mov.bin
+check 1 "" "expected PC=LOOP, got 001H" --symbols prog.sym --steps 2 --expect PC=LOOP clr.bin
+check 0 "" "" --symbols prog.sym --until LOOP --expect PC=2 --expect C=0 mov.bin
+check 0 "000 23 13  MOV A,#13H
+002 04 02  JMP LOOP" "" --symbols prog.sym --disassemble mov.bin
+
+# A trace to a file and the dump on standard output.
+"$sim" --steps 2 --trace=trace.txt --dump mov.bin >dump.txt
+if [ "$(cat trace.txt)" != "       0 000 23 13  MOV A,#13H         A=13 PSW=08 C=0 F0=0 F1=0 R0=00 R1=00 R2=00 R3=00 R4=00 R5=00 R6=00 R7=00
+       2 002 04 02  JMP 002H           A=13 PSW=08 C=0 F0=0 F1=0 R0=00 R1=00 R2=00 R3=00 R4=00 R5=00 R6=00 R7=00" ] ||
+   [ "$(sed -n '1,2p;/CYCLES/p' dump.txt)" != "PC=002
+A=13
+CYCLES=4" ]; then
+  failures=$((failures + 1))
+  echo "FAIL: trace file or dump"
+fi
+
+echo "$failures failures"
+[ "$failures" = 0 ]
