@@ -45,10 +45,8 @@ std::string HexRecord(const std::string& line, Image& image, bool& done) {
   const std::uint8_t count = (*bytes)[0];
   switch (type) {
     case 0:
-      // Four digits, as this message has always had them: a record that reaches
-      // past FFFFH shows the low 16 bits of its last address.
       if (address + count > ProgramMemorySize)
-        return "data at " + cli::HexNumber((address + count - 1) & 0xFFFF, 4) + " beyond the 4K program memory";
+        return "data at " + cli::HexNumber(address + count - 1, 4) + " beyond the 4K program memory";
       for (std::uint8_t i = 0; i < count; ++i) {
         image.bytes[address + i] = (*bytes)[4 + i];
         image.loaded[address + i] = true;

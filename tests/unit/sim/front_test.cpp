@@ -120,6 +120,7 @@ TEST_F(Images, Problems) {
       {"digit.hex", ":03001000G9FE2333\n", "line 1: not a HEX record (a character that is no hex digit, or an odd count of digits)"},
       {"len.hex", ":0400100099FE2333\n", "line 1: the record's length does not match its byte count"},
       {"far.hex", ":020FFF00000FE1\n:00000001FF\n", "line 1: data at 1000H beyond the 4K program memory"},
+      {"past64k.hex", ":02FFFF000102FD\n:00000001FF\n", "line 1: data at 10000H beyond the 4K program memory"},
       {"type.hex", ":00000006FA\n", "line 1: unknown record type 06H"},
       {"big.bin", std::string(4097, '\0'), "4097 bytes, more than the 4K program memory"},
       {"empty.bin", "", "the image holds no program bytes"},
