@@ -29,6 +29,7 @@ printf '\x00\x01' >bad.bin              # NOP, then 01H: no instruction
 printf '\x23\x13\x04\x02' >mov.bin      # MOV A,#13H; JMP 002H
 printf '\x27\x04\x01' >clr.bin          # CLR A; JMP 001H
 head -c 1024 /dev/zero >nops.bin         # 1K of NOPs
+printf '\x05\x00\x00\x00\x00\x00' >int.bin  # EN I, NOPs
 echo 'LOOP EQU 0002H' >prog.sym
 
 check 0 "mcs48sim (mcs48asm tool chain) 1.1.0" "" --version
@@ -49,6 +50,9 @@ check 1 "" "mcs48sim: opcode 01H at 0001H is not an instruction of the 8048" bad
 check 1 "" "mcs48sim: fetch at 0400H beyond the 1K ROM of the 8041A" -d 8041a nops.bin
 check 1 "" "mcs48sim: stopped at PC=0002H after 10 cycles without reaching 0005H" --until 5 -c 10 mov.bin
 check 0 "" "" --until 0x2 mov.bin
+# EN I, then NOPs; INT low from cycle 3: the call at the boundary of cycle 3
+# ends at 5, past the limit of 4, so the run stops at the vector 003H.
+check 0 "" "" --pin INT=0@3 --cycles 4 --expect PC=3 --expect CYCLES=5 int.bin
 check 1 "" "expected A=12H, got 13H
 expected CYCLES=3, got 2" --steps 1 --expect A=12H --expect CYCLES=3 --expect a=13h mov.bin
 check 1 "" "expected PC=LOOP, got 001H" --symbols prog.sym --steps 2 --expect PC=LOOP clr.bin
