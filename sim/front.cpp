@@ -192,6 +192,24 @@ std::string Prepare(const Options& o, Setup& setup) {
 
 std::uint16_t NextAddress(std::uint16_t pc) { return static_cast<std::uint16_t>((pc & 0x800) | ((pc + 1) & 0x7FF)); }
 
+// The text of the listing line at `address`. A two-byte instruction at the
+// end of a 2K bank (7FFH, 0FFFH) takes its second byte from the start of the
+// bank, as sequential fetch does; the assembler would place that byte at the
+// next linear address, so the line is the opcode as DB with what the chip
+// runs in a comment, and the listing still assembles to the image.
+std::string ListingText(const Image& image, const Part& part, std::uint32_t address, bool pair,
+                        const Symbols* names) {
+  const std::uint8_t op = image.bytes[address];
+  const OpcodeRow& row = Opcode(part.set, op);
+  if (!row.pattern || row.bytes == 1 || pair)
+    return Disassemble(part.set, static_cast<std::uint16_t>(address), op, pair ? image.bytes[address + 1] : 0, names);
+  const std::uint16_t next = NextAddress(static_cast<std::uint16_t>(address));
+  std::string text = "DB " + HexNumber(op, 2);
+  if (next == address + 1 || !image.loaded[next]) return text;
+  return text + "  ; runs as " + Disassemble(part.set, static_cast<std::uint16_t>(address), op, image.bytes[next], names) +
+         ", the second byte from " + HexNumber(next, 3);
+}
+
 // The listing of --disassemble: every loaded instruction, address, bytes and text.
 void PrintListing(const Image& image, const Part& part, const Symbols* names) {
   for (std::uint32_t address = 0; address < image.end;) {
@@ -201,17 +219,14 @@ void PrintListing(const Image& image, const Part& part, const Symbols* names) {
     }
     const std::uint8_t op = image.bytes[address];
     const OpcodeRow& row = Opcode(part.set, op);
-    const bool pair = row.pattern && row.bytes == 2 && address + 1 < image.end && image.loaded[address + 1];
-    const std::uint8_t second = pair ? image.bytes[address + 1] : 0;
-    const std::string text = row.pattern && row.bytes == 2 && !pair
-                                 ? "DB " + HexNumber(op, 2)
-                                 : Disassemble(part.set, static_cast<std::uint16_t>(address), op, second, names);
+    const bool pair = row.pattern && row.bytes == 2 && NextAddress(static_cast<std::uint16_t>(address)) == address + 1 &&
+                      address + 1 < image.end && image.loaded[address + 1];
     char bytes[8];
     if (pair)
-      std::snprintf(bytes, sizeof bytes, "%02X %02X", op, second);
+      std::snprintf(bytes, sizeof bytes, "%02X %02X", op, image.bytes[address + 1]);
     else
       std::snprintf(bytes, sizeof bytes, "%02X", op);
-    std::printf("%03X %-5s  %s\n", address, bytes, text.c_str());
+    std::printf("%03X %-5s  %s\n", address, bytes, ListingText(image, part, address, pair, names).c_str());
     address += pair ? 2 : 1;
   }
 }
