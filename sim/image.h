@@ -18,8 +18,8 @@ struct Image {
 
 // Loads `path`: Intel HEX when its name ends in .hex or its first byte is
 // ':', binary from address 0 otherwise. On failure returns false with
-// `error` as "FILE: line N: PROBLEM" (HEX), "FILE: cannot open: REASON" or
-// "FILE: PROBLEM".
+// `error` as "FILE: line N: PROBLEM" (HEX), "FILE: cannot open: REASON",
+// "FILE: cannot read: REASON" (a folder, say) or "FILE: PROBLEM".
 bool LoadImage(const std::string& path, Image& image, std::string& error);
 
 }  // namespace sim

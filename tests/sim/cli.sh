@@ -38,6 +38,10 @@ $try" -d 8021 mov.bin
 check 2 "" "mcs48sim: missing image operand
 $try" --dump
 check 2 "" "mcs48sim: error: none.hex: cannot open: No such file or directory" none.hex
+mkdir adir d.hex
+check 2 "" "mcs48sim: error: adir: cannot read: Is a directory" adir
+check 2 "" "mcs48sim: error: d.hex: cannot read: Is a directory" d.hex
+check 2 "" "mcs48sim: error: adir: cannot read: Is a directory" --symbols adir mov.bin
 check 2 "" "mcs48sim: invalid value '12X' for --cycles
 $try" --cycles 12X mov.bin
 check 2 "" "mcs48sim: --host needs a UPI part (8041A, 8741A, 8042, 8742), not the 8048

@@ -135,6 +135,13 @@ TEST_F(Images, Problems) {
   std::string error;
   EXPECT_FALSE(sim::LoadImage((dir / "missing.hex").string(), image, error));
   EXPECT_EQ(error, (dir / "missing.hex").string() + ": cannot open: No such file or directory");
+  // A folder opens but cannot be read, whatever its name says.
+  for (const char* name : {"folder", "folder.hex"}) {
+    const std::filesystem::path folder = dir / name;
+    std::filesystem::create_directory(folder);
+    EXPECT_FALSE(sim::LoadImage(folder.string(), image, error)) << name;
+    EXPECT_EQ(error, folder.string() + ": cannot read: Is a directory");
+  }
 }
 
 using SymbolFiles = TempFiles;
@@ -155,6 +162,8 @@ TEST_F(SymbolFiles, PublicsAndLocals) {
   const std::string bad = Write("bad.sym", "A EQU 1\nB = 2\n");
   EXPECT_FALSE(sim::LoadSymbols(bad, symbols, error));
   EXPECT_EQ(error, bad + ": line 2: not a NAME EQU VALUE line");
+  EXPECT_FALSE(sim::LoadSymbols(dir.string(), symbols, error));  // a folder is no empty symbol file
+  EXPECT_EQ(error, dir.string() + ": cannot read: Is a directory");
 }
 
 TEST(Quantities, NamesAndHowExpectShowsThem) {
