@@ -138,7 +138,7 @@ std::string ParseExpect(const std::string& text, const Setup& setup, Expectation
   const std::string bad = "invalid --expect '" + text + "' (NAME=VALUE)";
   if (equals == std::string::npos) return bad;
   out.name = text.substr(0, equals);
-  const auto quantity = FindQuantity(out.name, *setup.part);
+  const auto quantity = FindQuantity(out.name, *setup.part, &setup.symbols);
   if (!quantity) return "unknown name '" + out.name + "' in --expect '" + text + "'";
   out.quantity = *quantity;
   const auto value = Resolve(text.substr(equals + 1), setup.symbols);

@@ -31,6 +31,8 @@ printf '\x27\x04\x01' >clr.bin          # CLR A; JMP 001H
 head -c 1024 /dev/zero >nops.bin         # 1K of NOPs
 printf '\x05\x00\x00\x00\x00\x00' >int.bin  # EN I, NOPs
 echo 'LOOP EQU 0002H' >prog.sym
+printf '\xB8\x21\xB0\x5A\x04\x04' >buf.bin  # MOV R0,#21H; MOV @R0,#5AH; JMP 004H
+printf 'Buf EQU 0021H\nSPOT EQU 0004H\n' >buf.sym
 
 check 0 "mcs48sim (mcs48asm tool chain) 1.1.0" "" --version
 check 2 "" "mcs48sim: device '8021' is not supported (8048, 8049, 8050, 8035, 8039, 8040, 8748, 8749, 8041a, 8741a, 8042, 8742)
@@ -61,6 +63,12 @@ check 1 "" "expected A=12H, got 13H
 expected CYCLES=3, got 2" --steps 1 --expect A=12H --expect CYCLES=3 --expect a=13h mov.bin
 check 1 "" "expected PC=LOOP, got 001H" --symbols prog.sym --steps 2 --expect PC=LOOP clr.bin
 check 0 "" "" --symbols prog.sym --until LOOP --expect PC=2 --expect C=0 mov.bin
+# A RAM address by name, as the symbol file writes it (names keep their case).
+check 1 "" "expected ram[Buf]=5BH, got 5AH
+expected XRAM[SPOT]=01H, got 00H" --symbols buf.sym --until SPOT --expect 'ram[Buf]=5AH' --expect 'ram[Buf]=5BH' \
+  --expect 'XRAM[SPOT]=1' buf.bin
+check 2 "" "mcs48sim: unknown name 'RAM[BUF]' in --expect 'RAM[BUF]=5AH'
+$try" --symbols buf.sym --expect 'RAM[BUF]=5AH' buf.bin
 check 0 "000 23 13  MOV A,#13H
 002 04 02  JMP LOOP" "" --symbols prog.sym --disassemble mov.bin
 

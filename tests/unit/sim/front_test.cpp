@@ -189,6 +189,19 @@ TEST(Quantities, NamesAndHowExpectShowsThem) {
   EXPECT_FALSE(sim::FindQuantity("R8", i8048));
   EXPECT_TRUE(sim::FindQuantity("DBBOUT", i8041));
   EXPECT_TRUE(sim::FindQuantity("RAM[7FH]", *sim::FindPart("8042")));
+  // An address between brackets may be a symbol's name, in its own case.
+  sim::Symbols names;
+  names.entries = {{"Buf", 0x21}, {"FAR", 0x40}};
+  const auto ram = sim::FindQuantity("ram[Buf]", i8048, &names);
+  ASSERT_TRUE(ram);
+  EXPECT_EQ(ram->kind, sim::Quantity::Kind::Ram);
+  EXPECT_EQ(ram->index, 0x21);
+  const auto xram = sim::FindQuantity("XRAM[FAR]", i8048, &names);
+  ASSERT_TRUE(xram);
+  EXPECT_EQ(xram->kind, sim::Quantity::Kind::Xram);
+  EXPECT_EQ(xram->index, 0x40);
+  EXPECT_FALSE(sim::FindQuantity("RAM[BUF]", i8048, &names));  // no such name: Buf's case differs
+  EXPECT_FALSE(sim::FindQuantity("RAM[FAR]", i8048, &names));  // 40H, beyond the 64 bytes
 }
 
 TEST(Report, DumpOfTheResetState) {
