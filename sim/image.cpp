@@ -102,6 +102,20 @@ bool HoldsBytes(const std::string& path, const Image& image, std::string& error)
   return false;
 }
 
+// A file without the .hex name is HEX only when it starts with ':' and every
+// line is a record's text, a ':' and hex digits (blank lines and trailing
+// white space allowed); a binary image may well start with 3AH, OUTL P2,A.
+bool LooksLikeHex(const std::string& data) {
+  if (data.empty() || data[0] != ':') return false;
+  std::istringstream in(data);
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    if (line.empty()) continue;
+    if (line[0] != ':' || line.find_first_not_of("0123456789ABCDEFabcdef", 1) != std::string::npos) return false;
+  }
+  return true;
+}
+
 // The whole file into `data`; a folder or a failed read is "cannot read".
 bool ReadWhole(const std::string& path, std::string& data, std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -124,7 +138,7 @@ bool ReadWhole(const std::string& path, std::string& data, std::string& error) {
 bool LoadImage(const std::string& path, Image& image, std::string& error) {
   std::string data;
   if (!ReadWhole(path, data, error)) return false;
-  if (HasHexName(path) || (!data.empty() && data[0] == ':')) {
+  if (HasHexName(path) || LooksLikeHex(data)) {
     std::istringstream in(data);
     if (!LoadHex(path, in, image, error)) return false;
     return HoldsBytes(path, image, error);

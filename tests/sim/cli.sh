@@ -40,6 +40,10 @@ $try" -d 8021 mov.bin
 check 2 "" "mcs48sim: missing image operand
 $try" --dump
 check 2 "" "mcs48sim: error: none.hex: cannot open: No such file or directory" none.hex
+# An image that starts with 3AH, OUTL P2,A, and is no HEX text, is binary:
+# OUTL P2,A with A=00H (2 cycles), then CLR A (1).
+printf '\x3A\x27' >outl.bin
+check 0 "" "" --steps 2 --expect P2=0 --expect PC=2 --expect CYCLES=3 outl.bin
 mkdir adir d.hex
 check 2 "" "mcs48sim: error: adir: cannot read: Is a directory" adir
 check 2 "" "mcs48sim: error: d.hex: cannot read: Is a directory" d.hex

@@ -105,6 +105,17 @@ TEST_F(Images, HexAndBinary) {
   ASSERT_TRUE(sim::LoadImage(Write("a.bin", std::string("\x04\x00", 2)), binary, error)) << error;
   EXPECT_EQ(binary.end, 2u);
   EXPECT_EQ(binary.bytes[1], 0x00);
+  // Without the .hex name: HEX text is HEX, a binary starting with 3AH
+  // (OUTL P2,A) is binary.
+  sim::Image text;
+  ASSERT_TRUE(sim::LoadImage(Write("a.img", ":0300100099FE2333\r\n\n:00000001FF\n"), text, error)) << error;
+  EXPECT_EQ(text.bytes[0x10], 0x99);
+  EXPECT_EQ(text.end, 0x13u);
+  sim::Image outl;
+  ASSERT_TRUE(sim::LoadImage(Write("outl.bin", ":0300100099FE2333\n\x01"), outl, error)) << error;
+  EXPECT_EQ(outl.end, 19u);
+  EXPECT_EQ(outl.bytes[0], 0x3A);
+  EXPECT_EQ(outl.bytes[18], 0x01);
 }
 
 TEST_F(Images, Problems) {
@@ -117,6 +128,7 @@ TEST_F(Images, Problems) {
       {"after.hex", ":00000001FF\n:0300100099FE2333\n", "line 2: a record after the end record"},
       {"bare.hex", ":00000001FF\n", "the image holds no program bytes"},
       {"text.hex", "hello\n", "line 1: not a HEX record (no ':' at the start)"},
+      {"damaged.img", ":0300100099FE2334\n:00000001FF\n", "line 1: check sum error"},
       {"digit.hex", ":03001000G9FE2333\n", "line 1: not a HEX record (a character that is no hex digit, or an odd count of digits)"},
       {"len.hex", ":0400100099FE2333\n", "line 1: the record's length does not match its byte count"},
       {"far.hex", ":020FFF00000FE1\n:00000001FF\n", "line 1: data at 1000H beyond the 4K program memory"},
