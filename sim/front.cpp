@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -283,6 +284,20 @@ std::string FitsPart(const Image& image, const Part& part) {
          std::to_string(part.romSize / 1024) + "K ROM of the " + std::string(part.name);
 }
 
+// A trace file that is the image or the symbol file (the same file by
+// device and inode, under any name) would be overwritten: the problem, or "".
+std::string TraceClash(const Options& o) {
+  if (o.traceFile.empty()) return "";
+  const auto same = [&o](const std::string& input) {
+    std::error_code ec;
+    return !input.empty() && std::filesystem::equivalent(o.traceFile, input, ec);
+  };
+  const char* what = same(o.image) ? "image" : same(o.symbols) ? "symbol file" : nullptr;
+  if (!what) return "";
+  return "the trace file '" + o.traceFile + "' is the " + what + " '" + (same(o.image) ? o.image : o.symbols) +
+         "'; it would be overwritten";
+}
+
 int Simulate(const Options& options, const Setup& setup, const Image& image) {
   const Symbols* names = setup.symbols.entries.empty() ? nullptr : &setup.symbols;
   auto machine = std::make_unique<Machine>();
@@ -329,6 +344,7 @@ int Main(int argc, char** argv) {
     PrintListing(*image, *setup.part, setup.symbols.entries.empty() ? nullptr : &setup.symbols);
     return 0;
   }
+  if (const std::string problem = TraceClash(options); !problem.empty()) return UsageError(problem);
   return Simulate(options, setup, *image);
 }
 

@@ -76,6 +76,21 @@ $try" --symbols buf.sym --expect 'RAM[BUF]=5AH' buf.bin
 check 0 "000 23 13  MOV A,#13H
 002 04 02  JMP LOOP" "" --symbols prog.sym --disassemble mov.bin
 
+# A trace file that is an input is refused, under any name; both stay as they were.
+cp mov.bin keep.bin
+cp prog.sym keep.sym
+ln mov.bin linked.bin
+check 2 "" "mcs48sim: the trace file 'mov.bin' is the image 'mov.bin'; it would be overwritten
+$try" --steps 1 --trace=mov.bin mov.bin
+check 2 "" "mcs48sim: the trace file 'linked.bin' is the image './mov.bin'; it would be overwritten
+$try" --steps 1 --trace=linked.bin ./mov.bin
+check 2 "" "mcs48sim: the trace file 'prog.sym' is the symbol file 'prog.sym'; it would be overwritten
+$try" --symbols prog.sym --steps 1 -tprog.sym mov.bin
+if ! cmp -s mov.bin keep.bin || ! cmp -s prog.sym keep.sym; then
+  failures=$((failures + 1))
+  echo "FAIL: a refused trace file changed an input"
+fi
+
 # A trace to a file and the dump on standard output.
 "$sim" --steps 2 --trace=trace.txt --dump mov.bin >dump.txt
 if [ "$(cat trace.txt)" != "       0 000 23 13  MOV A,#13H         A=13 PSW=08 C=0 F0=0 F1=0 R0=00 R1=00 R2=00 R3=00 R4=00 R5=00 R6=00 R7=00
