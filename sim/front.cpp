@@ -140,10 +140,17 @@ std::string ParseExpect(const std::string& text, const Setup& setup, Expectation
   if (equals == std::string::npos) return bad;
   out.name = text.substr(0, equals);
   const auto quantity = FindQuantity(out.name, *setup.part, &setup.symbols);
-  if (!quantity) return "unknown name '" + out.name + "' in --expect '" + text + "'";
+  if (!quantity) {
+    const std::string missing = MissingOnPart(out.name, *setup.part);
+    return !missing.empty() ? missing : "unknown name '" + out.name + "' in --expect '" + text + "'";
+  }
   out.quantity = *quantity;
-  const auto value = Resolve(text.substr(equals + 1), setup.symbols);
-  if (!value || value->value > Largest(*quantity)) return bad;
+  const std::string given = text.substr(equals + 1);
+  const auto value = Resolve(given, setup.symbols);
+  if (!value) return bad;
+  if (value->value > Largest(*quantity))
+    return "value '" + given + "' is out of range for " + out.name + " (at most " +
+           ShowValue(*quantity, Largest(*quantity)) + ") in --expect '" + text + "'";
   out.expected = *value;
   return "";
 }

@@ -92,6 +92,15 @@ std::optional<Quantity> FindQuantity(std::string_view given, const Part& part, c
   return std::nullopt;
 }
 
+std::string MissingOnPart(std::string_view given, const Part& part) {
+  const std::string name = Upper(given);
+  const std::string chip = "the " + std::string(part.name) + " has no ";
+  if (IsUpi(part)) return name.rfind("XRAM[", 0) == 0 ? chip + "external RAM" : "";
+  for (const NamedQuantity& n : Names)
+    if (n.upiOnly && n.name == name) return chip + name + " register";
+  return "";
+}
+
 std::uint64_t ValueOf(const Machine& m, const Quantity& q) {
   switch (q.kind) {
     case Kind::Pc: return m.pc;

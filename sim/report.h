@@ -29,6 +29,10 @@ struct Quantity {
 // without it.
 std::optional<Quantity> FindQuantity(std::string_view name, const Part& part, const Symbols* symbols = nullptr);
 
+// Why a name the part lacks is not found: "the 8048 has no DBBOUT register",
+// "the 8041A has no external RAM"; "" for a name no part has.
+std::string MissingOnPart(std::string_view name, const Part& part);
+
 // The quantity's value in `m`.
 std::uint64_t ValueOf(const Machine& m, const Quantity& q);
 

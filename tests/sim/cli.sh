@@ -56,6 +56,14 @@ check 2 "" "mcs48sim: the 8041A has no INT pin
 $try" -d 8041a --pin INT=0@0 mov.bin
 check 2 "" "mcs48sim: unknown name 'Q' in --expect 'Q=1'
 $try" --expect Q=1 mov.bin
+check 2 "" "mcs48sim: value '100H' is out of range for A (at most 0FFH) in --expect 'A=100H'
+$try" --expect A=100H mov.bin
+check 2 "" "mcs48sim: value '2' is out of range for C (at most 1H) in --expect 'C=2'
+$try" --expect C=2 mov.bin
+check 2 "" "mcs48sim: the 8048 has no DBBOUT register
+$try" --expect DBBOUT=1 mov.bin
+check 2 "" "mcs48sim: the 8041A has no external RAM
+$try" -d 8041a --expect 'XRAM[10H]=1' mov.bin
 check 1 "" "mcs48sim: opcode 01H at 0001H is not an instruction of the 8048" bad.bin
 check 1 "" "mcs48sim: fetch at 0400H beyond the 1K ROM of the 8041A" -d 8041a nops.bin
 check 1 "" "mcs48sim: stopped at PC=0002H after 10 cycles without reaching 0005H" --until 5 -c 10 mov.bin
@@ -75,6 +83,17 @@ check 2 "" "mcs48sim: unknown name 'RAM[BUF]' in --expect 'RAM[BUF]=5AH'
 $try" --symbols buf.sym --expect 'RAM[BUF]=5AH' buf.bin
 check 0 "000 23 13  MOV A,#13H
 002 04 02  JMP LOOP" "" --symbols prog.sym --disassemble mov.bin
+
+# --help ends with the exit statuses as the manual page gives them.
+"$sim" --help | tail -n 5 >help.out
+if [ "$(cat help.out)" != "Exit status: 0 the run stopped as asked and every expectation held;
+1 an expectation failed, the --until address was not reached, or the
+program hit an opcode the part does not have (or, on a UPI part, a fetch
+beyond its ROM); 2 a wrong command line, or an unreadable or malformed
+image or symbol file." ]; then
+  failures=$((failures + 1))
+  echo "FAIL: --help's exit statuses:"; cat help.out
+fi
 
 # A trace file that is an input is refused, under any name; both stay as they were.
 cp mov.bin keep.bin
