@@ -1,6 +1,7 @@
 // The command line of mcs48sim.
 #include "sim/options.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -55,8 +56,9 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
     Set(option, value, o);
     return std::nullopt;
   };
-  cli::ParsedWords words =
-      cli::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), OptionForms, cli::Abbreviations::Allowed, set);
+  // The words after the program's name (a caller may give none, not even the name).
+  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  cli::ParsedWords words = cli::ParseOptions(arguments, OptionForms, cli::Abbreviations::Allowed, set);
   if (words.problem) return *words.problem;
   if (o.help || o.version) return "";
   if (words.operands.empty()) return "missing image operand";
