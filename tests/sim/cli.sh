@@ -95,6 +95,13 @@ image or symbol file." ]; then
   echo "FAIL: --help's exit statuses:"; cat help.out
 fi
 
+# MOV A,# at 7FFH takes its second byte from 000H (sequential fetch stays in
+# the 2K bank): there JMP 7FFH's opcode E4H.
+{ printf '\xE4\xFF'; head -c 2045 /dev/zero; printf '\x23'; } >end.bin
+regs="R0=00 R1=00 R2=00 R3=00 R4=00 R5=00 R6=00 R7=00"
+check 0 "       0 000 E4 FF  JMP 7FFH           A=00 PSW=08 C=0 F0=0 F1=0 $regs
+       2 7FF 23 E4  MOV A,#0E4H        A=E4 PSW=08 C=0 F0=0 F1=0 $regs" "" --steps 2 --trace end.bin
+
 # A trace file that is an input is refused, under any name; both stay as they were.
 cp mov.bin keep.bin
 cp prog.sym keep.sym
