@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -138,11 +139,18 @@ std::string ParseExpect(const std::string& text, const Setup& setup, Expectation
   const std::string bad = "invalid --expect '" + text + "' (NAME=VALUE)";
   if (equals == std::string::npos) return bad;
   out.name = text.substr(0, equals);
-  const auto quantity = FindQuantity(out.name, *setup.part);
-  if (!quantity) return "unknown name '" + out.name + "' in --expect '" + text + "'";
+  const auto quantity = FindQuantity(out.name, *setup.part, &setup.symbols);
+  if (!quantity) {
+    const std::string missing = MissingOnPart(out.name, *setup.part);
+    return !missing.empty() ? missing : "unknown name '" + out.name + "' in --expect '" + text + "'";
+  }
   out.quantity = *quantity;
-  const auto value = Resolve(text.substr(equals + 1), setup.symbols);
-  if (!value || value->value > Largest(*quantity)) return bad;
+  const std::string given = text.substr(equals + 1);
+  const auto value = Resolve(given, setup.symbols);
+  if (!value) return bad;
+  if (value->value > Largest(*quantity))
+    return "value '" + given + "' is out of range for " + out.name + " (at most " +
+           ShowValue(*quantity, Largest(*quantity)) + ") in --expect '" + text + "'";
   out.expected = *value;
   return "";
 }
@@ -190,6 +198,24 @@ std::string Prepare(const Options& o, Setup& setup) {
 
 std::uint16_t NextAddress(std::uint16_t pc) { return static_cast<std::uint16_t>((pc & 0x800) | ((pc + 1) & 0x7FF)); }
 
+// The text of the listing line at `address`. A two-byte instruction at the
+// end of a 2K bank (7FFH, 0FFFH) takes its second byte from the start of the
+// bank, as sequential fetch does; the assembler would place that byte at the
+// next linear address, so the line is the opcode as DB with what the chip
+// runs in a comment, and the listing still assembles to the image.
+std::string ListingText(const Image& image, const Part& part, std::uint32_t address, bool pair,
+                        const Symbols* names) {
+  const std::uint8_t op = image.bytes[address];
+  const OpcodeRow& row = Opcode(part.set, op);
+  if (!row.pattern || row.bytes == 1 || pair)
+    return Disassemble(part.set, static_cast<std::uint16_t>(address), op, pair ? image.bytes[address + 1] : 0, names);
+  const std::uint16_t next = NextAddress(static_cast<std::uint16_t>(address));
+  std::string text = "DB " + cli::HexNumber(op, 2);
+  if (next == address + 1 || !image.loaded[next]) return text;
+  return text + "  ; runs as " + Disassemble(part.set, static_cast<std::uint16_t>(address), op, image.bytes[next], names) +
+         ", the second byte from " + cli::HexNumber(next, 3);
+}
+
 // The listing of --disassemble: every loaded instruction, address, bytes and text.
 void PrintListing(const Image& image, const Part& part, const Symbols* names) {
   for (std::uint32_t address = 0; address < image.end;) {
@@ -199,13 +225,10 @@ void PrintListing(const Image& image, const Part& part, const Symbols* names) {
     }
     const std::uint8_t op = image.bytes[address];
     const OpcodeRow& row = Opcode(part.set, op);
-    const bool pair = row.pattern && row.bytes == 2 && address + 1 < image.end && image.loaded[address + 1];
-    const std::uint8_t second = pair ? image.bytes[address + 1] : 0;
-    const std::string text = row.pattern && row.bytes == 2 && !pair
-                                 ? "DB " + cli::HexNumber(op, 2)
-                                 : Disassemble(part.set, static_cast<std::uint16_t>(address), op, second, names);
-    const std::string bytes = pair ? cli::Hex(op, 2) + " " + cli::Hex(second, 2) : cli::Hex(op, 2);
-    std::printf("%03X %-5s  %s\n", address, bytes.c_str(), text.c_str());
+    const bool pair = row.pattern && row.bytes == 2 && NextAddress(static_cast<std::uint16_t>(address)) == address + 1 &&
+                      address + 1 < image.end && image.loaded[address + 1];
+    const std::string bytes = pair ? cli::Hex(op, 2) + " " + cli::Hex(image.bytes[address + 1], 2) : cli::Hex(op, 2);
+    std::printf("%03X %-5s  %s\n", address, bytes.c_str(), ListingText(image, part, address, pair, names).c_str());
     address += pair ? 2 : 1;
   }
 }
@@ -268,6 +291,20 @@ std::string FitsPart(const Image& image, const Part& part) {
          std::to_string(part.romSize / 1024) + "K ROM of the " + std::string(part.name);
 }
 
+// A trace file that is the image or the symbol file (the same file by
+// device and inode, under any name) would be overwritten: the problem, or "".
+std::string TraceClash(const Options& o) {
+  if (o.traceFile.empty()) return "";
+  const auto same = [&o](const std::string& input) {
+    std::error_code ec;
+    return !input.empty() && std::filesystem::equivalent(o.traceFile, input, ec);
+  };
+  const char* what = same(o.image) ? "image" : same(o.symbols) ? "symbol file" : nullptr;
+  if (!what) return "";
+  return "the trace file '" + o.traceFile + "' is the " + what + " '" + (same(o.image) ? o.image : o.symbols) +
+         "'; it would be overwritten";
+}
+
 int Simulate(const Options& options, const Setup& setup, const Image& image) {
   const Symbols* names = setup.symbols.entries.empty() ? nullptr : &setup.symbols;
   auto machine = std::make_unique<Machine>();
@@ -314,6 +351,7 @@ int Main(int argc, char** argv) {
     PrintListing(*image, *setup.part, setup.symbols.entries.empty() ? nullptr : &setup.symbols);
     return 0;
   }
+  if (const std::string problem = TraceClash(options); !problem.empty()) return UsageError(problem);
   return Simulate(options, setup, *image);
 }
 

@@ -1,10 +1,10 @@
 // Intel HEX and binary images.
 #include "sim/image.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -100,22 +100,46 @@ bool HoldsBytes(const std::string& path, const Image& image, std::string& error)
   return false;
 }
 
-}  // namespace
+// A file without the .hex name is HEX only when it starts with ':' and every
+// line is a record's text, a ':' and hex digits (blank lines and trailing
+// white space allowed); a binary image may well start with 3AH, OUTL P2,A.
+bool LooksLikeHex(const std::string& data) {
+  if (data.empty() || data[0] != ':') return false;
+  std::istringstream in(data);
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    if (line.empty()) continue;
+    if (line[0] != ':' || line.find_first_not_of("0123456789ABCDEFabcdef", 1) != std::string::npos) return false;
+  }
+  return true;
+}
 
-bool LoadImage(const std::string& path, Image& image, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+// The whole file into `data`; a folder or a failed read is "cannot read".
+bool ReadWhole(const std::string& path, std::string& data, std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
     error = path + ": cannot open: " + std::strerror(errno);
     return false;
   }
-  if (HasHexName(path) || in.peek() == ':') {
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.append(buffer, got);
+  const bool failed = std::ferror(file);
+  const int reason = errno;
+  std::fclose(file);
+  if (failed) error = path + ": cannot read: " + std::strerror(reason);
+  return !failed;
+}
+
+}  // namespace
+
+bool LoadImage(const std::string& path, Image& image, std::string& error) {
+  std::string data;
+  if (!ReadWhole(path, data, error)) return false;
+  if (HasHexName(path) || LooksLikeHex(data)) {
+    std::istringstream in(data);
     if (!LoadHex(path, in, image, error)) return false;
     return HoldsBytes(path, image, error);
-  }
-  const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = path + ": cannot read: " + std::strerror(errno);
-    return false;
   }
   if (data.size() > ProgramMemorySize) {
     error = path + ": " + std::to_string(data.size()) + " bytes, more than the 4K program memory";

@@ -16,10 +16,10 @@ struct Image {
   Image() { bytes.fill(0xFF); }
 };
 
-// Loads `path`: Intel HEX when its name ends in .hex or its first byte is
-// ':', binary from address 0 otherwise. On failure returns false with
-// `error` as "FILE: line N: PROBLEM" (HEX), "FILE: cannot open: REASON" or
-// "FILE: PROBLEM".
+// Loads `path`: Intel HEX when its name ends in .hex, or when it starts with
+// ':' and all its lines are HEX records' text; binary from address 0 otherwise. On failure returns false with
+// `error` as "FILE: line N: PROBLEM" (HEX), "FILE: cannot open: REASON",
+// "FILE: cannot read: REASON" (a folder, say) or "FILE: PROBLEM".
 bool LoadImage(const std::string& path, Image& image, std::string& error);
 
 }  // namespace sim

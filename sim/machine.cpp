@@ -362,7 +362,15 @@ bool FetchesBeyondRom(const Machine& m) {
     end = m.pc == limits.until ? RunEnd::Until : m.cycles >= limits.cycles ? RunEnd::Cycles : RunEnd::Steps;
     return true;
   }
-  if (m.cycles >= m.attention) Attend(m);
+  if (m.cycles >= m.attention) {
+    Attend(m);
+    // An interrupt call just taken may have reached the cycle limit; a call
+    // to the --until address has reached that first.
+    if (m.cycles >= limits.cycles && m.pc != limits.until) {
+      end = RunEnd::Cycles;
+      return true;
+    }
+  }
   if (m.pc == limits.until) [[unlikely]] {
     end = RunEnd::Until;
     return true;

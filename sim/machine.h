@@ -182,9 +182,10 @@ struct RunResult {
 // The checks before an instruction, after `steps` of them: at the cycle or
 // step limit the run stops before a pending interrupt is taken (the stimuli
 // due are applied); otherwise Boundary, then the --until address, checked
-// after an interrupt call so that the vector can be reached. True with
-// `end` set when the run stops here; an --until address that is reached at
-// a limit counts as reached.
+// after an interrupt call so that the vector can be reached, then the cycle
+// limit again, which the call's 2 cycles may have reached. True with `end`
+// set when the run stops here; an --until address that is reached at a
+// limit counts as reached.
 bool StopsHere(Machine& m, const RunLimits& limits, std::uint64_t steps, RunEnd& end);
 
 // Steps until StopsHere or an instruction cannot be executed.

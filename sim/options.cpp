@@ -98,7 +98,8 @@ const char* const HelpText =
     "Numbers are written 0x7FF, 7FFH or 2047, or as a name from --symbols.\n"
     "Exit status: 0 the run stopped as asked and every expectation held;\n"
     "1 an expectation failed, the --until address was not reached, or the\n"
-    "program hit an opcode the part does not have; 2 a wrong command line or\n"
-    "an unreadable or malformed image.\n";
+    "program hit an opcode the part does not have (or, on a UPI part, a fetch\n"
+    "beyond its ROM); 2 a wrong command line, or an unreadable or malformed\n"
+    "image or symbol file.\n";
 
 }  // namespace sim

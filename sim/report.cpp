@@ -61,19 +61,24 @@ std::string Upper(std::string_view text) {
 
 bool IsUpi(const Part& part) { return part.set == InstructionSet::Upi41; }
 
-// "RAM[20H]" -> 0x20 when the address is below `size`.
-std::optional<int> Subscript(std::string_view name, std::string_view prefix, unsigned size) {
+// "RAM[20H]" -> 0x20, "RAM[BUF]" -> BUF's value from `symbols`, when the
+// address is below `size`. The prefix is `name` upper-cased; what is between
+// the brackets is read from `given`, as written, for symbol names keep their case.
+std::optional<int> Subscript(std::string_view given, std::string_view name, std::string_view prefix, unsigned size,
+                             const Symbols* symbols) {
   if (name.size() < prefix.size() + 3 || name.substr(0, prefix.size()) != prefix || name[prefix.size()] != '[' ||
       name.back() != ']')
     return std::nullopt;
-  const auto value = ParseNumber(name.substr(prefix.size() + 1, name.size() - prefix.size() - 2));
+  const std::string_view inside = given.substr(prefix.size() + 1, given.size() - prefix.size() - 2);
+  auto value = ParseNumber(inside);
+  if (!value && symbols) value = symbols->ValueOf(inside);
   if (!value || *value >= size) return std::nullopt;
   return static_cast<int>(*value);
 }
 
 }  // namespace
 
-std::optional<Quantity> FindQuantity(std::string_view given, const Part& part) {
+std::optional<Quantity> FindQuantity(std::string_view given, const Part& part, const Symbols* symbols) {
   const std::string name = Upper(given);
   for (const NamedQuantity& n : Names)
     if (n.name == name && (!n.upiOnly || IsUpi(part))) return Quantity{n.kind, n.index, n.digits};
@@ -81,10 +86,19 @@ std::optional<Quantity> FindQuantity(std::string_view given, const Part& part) {
   if (name.size() == 6 && name.substr(0, 2) == "RB" && (name[2] == '0' || name[2] == '1') && name.substr(3, 2) == ".R" &&
       name[5] >= '0' && name[5] <= '7')
     return Quantity{Kind::BankReg, (name[2] - '0') * 8 + (name[5] - '0'), 2};
-  if (const auto address = Subscript(name, "RAM", part.ramSize)) return Quantity{Kind::Ram, *address, 2};
+  if (const auto address = Subscript(given, name, "RAM", part.ramSize, symbols)) return Quantity{Kind::Ram, *address, 2};
   if (!IsUpi(part))
-    if (const auto address = Subscript(name, "XRAM", 256)) return Quantity{Kind::Xram, *address, 2};
+    if (const auto address = Subscript(given, name, "XRAM", 256, symbols)) return Quantity{Kind::Xram, *address, 2};
   return std::nullopt;
+}
+
+std::string MissingOnPart(std::string_view given, const Part& part) {
+  const std::string name = Upper(given);
+  const std::string chip = "the " + std::string(part.name) + " has no ";
+  if (IsUpi(part)) return name.rfind("XRAM[", 0) == 0 ? chip + "external RAM" : "";
+  for (const NamedQuantity& n : Names)
+    if (n.upiOnly && n.name == name) return chip + name + " register";
+  return "";
 }
 
 std::uint64_t ValueOf(const Machine& m, const Quantity& q) {

@@ -23,9 +23,15 @@ struct Quantity {
 };
 
 // The quantity of a name (case-insensitive): A, PC, R3, RB1.R7, RAM[20H],
-// XRAM[10H], P1, CYCLES, ... as the dump prints them; nullopt when unknown,
-// or when it is one of the host interface's names on a part without it.
-std::optional<Quantity> FindQuantity(std::string_view name, const Part& part);
+// XRAM[10H], P1, CYCLES, ... as the dump prints them; the address between
+// brackets may be a name from `symbols` (case-sensitive): RAM[BUF]. nullopt
+// when unknown, or when it is one of the host interface's names on a part
+// without it.
+std::optional<Quantity> FindQuantity(std::string_view name, const Part& part, const Symbols* symbols = nullptr);
+
+// Why a name the part lacks is not found: "the 8048 has no DBBOUT register",
+// "the 8041A has no external RAM"; "" for a name no part has.
+std::string MissingOnPart(std::string_view name, const Part& part);
 
 // The quantity's value in `m`.
 std::uint64_t ValueOf(const Machine& m, const Quantity& q);

@@ -68,6 +68,10 @@ bool LoadSymbols(const std::string& path, Symbols& symbols, std::string& error) 
     }
     symbols.entries.push_back({name, static_cast<std::uint32_t>(*parsed)});
   }
+  if (in.bad()) {  // a folder, say: it opens but cannot be read
+    error = path + ": cannot read: " + std::strerror(errno);
+    return false;
+  }
   return true;
 }
 

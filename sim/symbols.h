@@ -32,7 +32,7 @@ using cli::ParseNumber;
 // comments, `; MODULE NAME 0ABCH`; other comments and blank lines are
 // skipped. Publics come first in the file, so a name of both kinds and the
 // name of an address are the public one. On failure returns false with `error` as "FILE: line N: PROBLEM"
-// or "FILE: cannot open: REASON".
+// "FILE: cannot open: REASON" or "FILE: cannot read: REASON".
 bool LoadSymbols(const std::string& path, Symbols& symbols, std::string& error);
 
 }  // namespace sim

@@ -29,7 +29,10 @@ printf '\x00\x01' >bad.bin              # NOP, then 01H: no instruction
 printf '\x23\x13\x04\x02' >mov.bin      # MOV A,#13H; JMP 002H
 printf '\x27\x04\x01' >clr.bin          # CLR A; JMP 001H
 head -c 1024 /dev/zero >nops.bin         # 1K of NOPs
+printf '\x05\x00\x00\x00\x00\x00' >int.bin  # EN I, NOPs
 echo 'LOOP EQU 0002H' >prog.sym
+printf '\xB8\x21\xB0\x5A\x04\x04' >buf.bin  # MOV R0,#21H; MOV @R0,#5AH; JMP 004H
+printf 'Buf EQU 0021H\nSPOT EQU 0004H\n' >buf.sym
 
 check 0 "mcs48sim (mcs48asm tool chain) 1.1.0" "" --version
 check 2 "" "mcs48sim: device '8021' is not supported (8048, 8049, 8050, 8035, 8039, 8040, 8748, 8749, 8041a, 8741a, 8042, 8742)
@@ -37,6 +40,14 @@ $try" -d 8021 mov.bin
 check 2 "" "mcs48sim: missing image operand
 $try" --dump
 check 2 "" "mcs48sim: error: none.hex: cannot open: No such file or directory" none.hex
+# An image that starts with 3AH, OUTL P2,A, and is no HEX text, is binary:
+# OUTL P2,A with A=00H (2 cycles), then CLR A (1).
+printf '\x3A\x27' >outl.bin
+check 0 "" "" --steps 2 --expect P2=0 --expect PC=2 --expect CYCLES=3 outl.bin
+mkdir adir d.hex
+check 2 "" "mcs48sim: error: adir: cannot read: Is a directory" adir
+check 2 "" "mcs48sim: error: d.hex: cannot read: Is a directory" d.hex
+check 2 "" "mcs48sim: error: adir: cannot read: Is a directory" --symbols adir mov.bin
 check 2 "" "mcs48sim: invalid value '12X' for --cycles
 $try" --cycles 12X mov.bin
 check 2 "" "mcs48sim: --host needs a UPI part (8041A, 8741A, 8042, 8742), not the 8048
@@ -45,16 +56,66 @@ check 2 "" "mcs48sim: the 8041A has no INT pin
 $try" -d 8041a --pin INT=0@0 mov.bin
 check 2 "" "mcs48sim: unknown name 'Q' in --expect 'Q=1'
 $try" --expect Q=1 mov.bin
+check 2 "" "mcs48sim: value '100H' is out of range for A (at most 0FFH) in --expect 'A=100H'
+$try" --expect A=100H mov.bin
+check 2 "" "mcs48sim: value '2' is out of range for C (at most 1H) in --expect 'C=2'
+$try" --expect C=2 mov.bin
+check 2 "" "mcs48sim: the 8048 has no DBBOUT register
+$try" --expect DBBOUT=1 mov.bin
+check 2 "" "mcs48sim: the 8041A has no external RAM
+$try" -d 8041a --expect 'XRAM[10H]=1' mov.bin
 check 1 "" "mcs48sim: opcode 01H at 0001H is not an instruction of the 8048" bad.bin
 check 1 "" "mcs48sim: fetch at 0400H beyond the 1K ROM of the 8041A" -d 8041a nops.bin
 check 1 "" "mcs48sim: stopped at PC=0002H after 10 cycles without reaching 0005H" --until 5 -c 10 mov.bin
 check 0 "" "" --until 0x2 mov.bin
+# EN I, then NOPs; INT low from cycle 3: the call at the boundary of cycle 3
+# ends at 5, past the limit of 4, so the run stops at the vector 003H.
+check 0 "" "" --pin INT=0@3 --cycles 4 --expect PC=3 --expect CYCLES=5 int.bin
 check 1 "" "expected A=12H, got 13H
 expected CYCLES=3, got 2" --steps 1 --expect A=12H --expect CYCLES=3 --expect a=13h mov.bin
 check 1 "" "expected PC=LOOP, got 001H" --symbols prog.sym --steps 2 --expect PC=LOOP clr.bin
 check 0 "" "" --symbols prog.sym --until LOOP --expect PC=2 --expect C=0 mov.bin
+# A RAM address by name, as the symbol file writes it (names keep their case).
+check 1 "" "expected ram[Buf]=5BH, got 5AH
+expected XRAM[SPOT]=01H, got 00H" --symbols buf.sym --until SPOT --expect 'ram[Buf]=5AH' --expect 'ram[Buf]=5BH' \
+  --expect 'XRAM[SPOT]=1' buf.bin
+check 2 "" "mcs48sim: unknown name 'RAM[BUF]' in --expect 'RAM[BUF]=5AH'
+$try" --symbols buf.sym --expect 'RAM[BUF]=5AH' buf.bin
 check 0 "000 23 13  MOV A,#13H
 002 04 02  JMP LOOP" "" --symbols prog.sym --disassemble mov.bin
+
+# --help ends with the exit statuses as the manual page gives them.
+"$sim" --help | tail -n 5 >help.out
+if [ "$(cat help.out)" != "Exit status: 0 the run stopped as asked and every expectation held;
+1 an expectation failed, the --until address was not reached, or the
+program hit an opcode the part does not have (or, on a UPI part, a fetch
+beyond its ROM); 2 a wrong command line, or an unreadable or malformed
+image or symbol file." ]; then
+  failures=$((failures + 1))
+  echo "FAIL: --help's exit statuses:"; cat help.out
+fi
+
+# MOV A,# at 7FFH takes its second byte from 000H (sequential fetch stays in
+# the 2K bank): there JMP 7FFH's opcode E4H.
+{ printf '\xE4\xFF'; head -c 2045 /dev/zero; printf '\x23'; } >end.bin
+regs="R0=00 R1=00 R2=00 R3=00 R4=00 R5=00 R6=00 R7=00"
+check 0 "       0 000 E4 FF  JMP 7FFH           A=00 PSW=08 C=0 F0=0 F1=0 $regs
+       2 7FF 23 E4  MOV A,#0E4H        A=E4 PSW=08 C=0 F0=0 F1=0 $regs" "" --steps 2 --trace end.bin
+
+# A trace file that is an input is refused, under any name; both stay as they were.
+cp mov.bin keep.bin
+cp prog.sym keep.sym
+ln mov.bin linked.bin
+check 2 "" "mcs48sim: the trace file 'mov.bin' is the image 'mov.bin'; it would be overwritten
+$try" --steps 1 --trace=mov.bin mov.bin
+check 2 "" "mcs48sim: the trace file 'linked.bin' is the image './mov.bin'; it would be overwritten
+$try" --steps 1 --trace=linked.bin ./mov.bin
+check 2 "" "mcs48sim: the trace file 'prog.sym' is the symbol file 'prog.sym'; it would be overwritten
+$try" --symbols prog.sym --steps 1 -tprog.sym mov.bin
+if ! cmp -s mov.bin keep.bin || ! cmp -s prog.sym keep.sym; then
+  failures=$((failures + 1))
+  echo "FAIL: a refused trace file changed an input"
+fi
 
 # A trace to a file and the dump on standard output.
 "$sim" --steps 2 --trace=trace.txt --dump mov.bin >dump.txt

@@ -10,6 +10,11 @@ an instruction; after them a conditional jump at 2FFH, whose target lies in
 the next page. mcs48sim --disassemble lists the image, mcs48asm assembles the
 listing's text and the code bytes must be the image again. Every opcode of
 the set must appear as an instruction, every other one as DB.
+
+A two-byte instruction in the last byte of a 2K bank (7FFH, 0FFFH) takes its
+second byte from the start of the bank (000H, 800H), where the assembler
+cannot put it: the listing shows it as DB with what runs in a comment, and a
+4K image with one at each end assembles back the same.
 """
 import os
 import subprocess
@@ -42,21 +47,40 @@ def image(operand):
     return bytes(data + [0xF6, 0x20])  # JC at 2FFH: to 320H
 
 
+def assemble(asm, dump, texts, upi, data):
+    """Problems with assembling the listing's texts back to `data`, as lines."""
+    source = ("\tP8041A\n" if upi else "") + "".join(f"\t{t}\n" for t in texts) + "\tEND\n"
+    with open("rt.s03", "w") as f:
+        f.write(source)
+    result = subprocess.run([asm, "rt"], capture_output=True, text=True)
+    got = code_bytes(subprocess.run([dump, "--raw", "rt.r03"], capture_output=True, text=True).stdout)
+    if result.returncode != 0 or bytes(got) != data:
+        first = next((i for i in range(min(len(got), len(data))) if got[i] != data[i]), min(len(got), len(data)))
+        return [f"assembled listing differs from the image at {first:03X}H (mcs48asm status "
+                f"{result.returncode}, {len(got)} bytes for {len(data)})"]
+    return []
+
+
+def listing(sim, data, upi):
+    """mcs48sim's listing of `data` as (address, bytes, text) lines, or the failure's text."""
+    with open("img.bin", "wb") as f:
+        f.write(data)
+    run = subprocess.run([sim, "--disassemble", "-d", "8041a" if upi else "8048", "img.bin"],
+                         capture_output=True, text=True)
+    if run.returncode != 0:
+        return f"mcs48sim failed: {run.stderr.strip()}"
+    return [(int(l[0:3], 16), l[4:9].split(), l[11:]) for l in run.stdout.splitlines()]
+
+
 def check(sim, asm, dump, upi, operand):
     """Problems found with one image, as lines."""
     data = image(operand)
-    with open("img.bin", "wb") as f:
-        f.write(data)
-    listing = subprocess.run([sim, "--disassemble", "-d", "8041a" if upi else "8048", "img.bin"],
-                             capture_output=True, text=True)
-    if listing.returncode != 0:
-        return [f"mcs48sim failed: {listing.stderr.strip()}"]
+    lines = listing(sim, data, upi)
+    if isinstance(lines, str):
+        return [lines]
     problems = []
     seen = {}
-    texts = []
-    for line in listing.stdout.splitlines():
-        address, code, text = int(line[0:3], 16), line[4:9].split(), line[11:]
-        texts.append(text)
+    for address, code, text in lines:
         if address < 0x200 and address % 2 == 0:
             seen[int(code[0], 16)] = text
     undefined = UNDEFINED_UPI if upi else UNDEFINED_8048
@@ -66,16 +90,26 @@ def check(sim, asm, dump, upi, operand):
             problems.append(f"opcode {op:02X} is not listed at its own address")
         elif seen[op].startswith("DB") != want_db:
             problems.append(f"opcode {op:02X} listed as {seen[op]!r}")
-    source = ("\tP8041A\n" if upi else "") + "".join(f"\t{t}\n" for t in texts) + "\tEND\n"
-    with open("rt.s03", "w") as f:
-        f.write(source)
-    result = subprocess.run([asm, "rt"], capture_output=True, text=True)
-    got = code_bytes(subprocess.run([dump, "--raw", "rt.r03"], capture_output=True, text=True).stdout)
-    if result.returncode != 0 or bytes(got) != data:
-        first = next((i for i in range(min(len(got), len(data))) if got[i] != data[i]), min(len(got), len(data)))
-        problems.append(f"assembled listing differs from the image at {first:03X}H (mcs48asm status "
-                        f"{result.returncode}, {len(got)} bytes for {len(data)})")
-    return problems
+    return problems + assemble(asm, dump, [text for _, _, text in lines], upi, data)
+
+
+def check_bank_ends(sim, asm, dump):
+    """MOV A,#13H at 000H, ADD A,# at 7FFH (its second byte the 23H at 000H),
+    MOV R2,A at 800H and MOV R0,# at 0FFFH (its second byte the 0AAH at 800H),
+    NOPs between: 4095 lines."""
+    data = bytearray(4096)
+    data[0:2], data[0x7FF], data[0x800], data[0xFFF] = b"\x23\x13", 0x03, 0xAA, 0xB8
+    lines = listing(sim, bytes(data), False)
+    if isinstance(lines, str):
+        return [lines]
+    want = {0x7FF: (["03"], "DB 03H  ; runs as ADD A,#23H, the second byte from 000H"),
+            0x800: (["AA"], "MOV R2,A"),
+            0xFFF: (["B8"], "DB 0B8H  ; runs as MOV R0,#0AAH, the second byte from 800H")}
+    problems = [f"at {a:03X}H: {(code, text)!r}, expected {want[a]!r}" for a, code, text in lines
+                if a in want and (code, text) != want[a]]
+    if len(lines) != 4095:
+        problems.append(f"{len(lines)} listing lines for 4095 instructions")
+    return problems + assemble(asm, dump, [text for _, _, text in lines], False, bytes(data))
 
 
 def main():
@@ -88,6 +122,9 @@ def main():
                 for problem in check(sim, asm, dump, upi, operand):
                     failures += 1
                     print(f"{'8041A' if upi else '8048'}, operand {operand:02X}H: {problem}")
+        for problem in check_bank_ends(sim, asm, dump):
+            failures += 1
+            print(f"8048, bank ends: {problem}")
     print(f"{failures} problems")
     return 1 if failures else 0
 

@@ -105,6 +105,17 @@ TEST_F(Images, HexAndBinary) {
   ASSERT_TRUE(sim::LoadImage(Write("a.bin", std::string("\x04\x00", 2)), binary, error)) << error;
   EXPECT_EQ(binary.end, 2u);
   EXPECT_EQ(binary.bytes[1], 0x00);
+  // Without the .hex name: HEX text is HEX, a binary starting with 3AH
+  // (OUTL P2,A) is binary.
+  sim::Image text;
+  ASSERT_TRUE(sim::LoadImage(Write("a.img", ":0300100099FE2333\r\n\n:00000001FF\n"), text, error)) << error;
+  EXPECT_EQ(text.bytes[0x10], 0x99);
+  EXPECT_EQ(text.end, 0x13u);
+  sim::Image outl;
+  ASSERT_TRUE(sim::LoadImage(Write("outl.bin", ":0300100099FE2333\n\x01"), outl, error)) << error;
+  EXPECT_EQ(outl.end, 19u);
+  EXPECT_EQ(outl.bytes[0], 0x3A);
+  EXPECT_EQ(outl.bytes[18], 0x01);
 }
 
 TEST_F(Images, Problems) {
@@ -117,6 +128,7 @@ TEST_F(Images, Problems) {
       {"after.hex", ":00000001FF\n:0300100099FE2333\n", "line 2: a record after the end record"},
       {"bare.hex", ":00000001FF\n", "the image holds no program bytes"},
       {"text.hex", "hello\n", "line 1: not a HEX record (no ':' at the start)"},
+      {"damaged.img", ":0300100099FE2334\n:00000001FF\n", "line 1: check sum error"},
       {"digit.hex", ":03001000G9FE2333\n", "line 1: not a HEX record (a character that is no hex digit, or an odd count of digits)"},
       {"len.hex", ":0400100099FE2333\n", "line 1: the record's length does not match its byte count"},
       {"far.hex", ":020FFF00000FE1\n:00000001FF\n", "line 1: data at 1000H beyond the 4K program memory"},
@@ -136,6 +148,13 @@ TEST_F(Images, Problems) {
   std::string error;
   EXPECT_FALSE(sim::LoadImage((dir / "missing.hex").string(), image, error));
   EXPECT_EQ(error, (dir / "missing.hex").string() + ": cannot open: No such file or directory");
+  // A folder opens but cannot be read, whatever its name says.
+  for (const char* name : {"folder", "folder.hex"}) {
+    const std::filesystem::path folder = dir / name;
+    std::filesystem::create_directory(folder);
+    EXPECT_FALSE(sim::LoadImage(folder.string(), image, error)) << name;
+    EXPECT_EQ(error, folder.string() + ": cannot read: Is a directory");
+  }
 }
 
 using SymbolFiles = TempFiles;
@@ -156,6 +175,8 @@ TEST_F(SymbolFiles, PublicsAndLocals) {
   const std::string bad = Write("bad.sym", "A EQU 1\nB = 2\n");
   EXPECT_FALSE(sim::LoadSymbols(bad, symbols, error));
   EXPECT_EQ(error, bad + ": line 2: not a NAME EQU VALUE line");
+  EXPECT_FALSE(sim::LoadSymbols(dir.string(), symbols, error));  // a folder is no empty symbol file
+  EXPECT_EQ(error, dir.string() + ": cannot read: Is a directory");
 }
 
 TEST(Quantities, NamesAndHowExpectShowsThem) {
@@ -181,6 +202,19 @@ TEST(Quantities, NamesAndHowExpectShowsThem) {
   EXPECT_FALSE(sim::FindQuantity("R8", i8048));
   EXPECT_TRUE(sim::FindQuantity("DBBOUT", i8041));
   EXPECT_TRUE(sim::FindQuantity("RAM[7FH]", *sim::FindPart("8042")));
+  // An address between brackets may be a symbol's name, in its own case.
+  sim::Symbols names;
+  names.entries = {{"Buf", 0x21}, {"FAR", 0x40}};
+  const auto ram = sim::FindQuantity("ram[Buf]", i8048, &names);
+  ASSERT_TRUE(ram);
+  EXPECT_EQ(ram->kind, sim::Quantity::Kind::Ram);
+  EXPECT_EQ(ram->index, 0x21);
+  const auto xram = sim::FindQuantity("XRAM[FAR]", i8048, &names);
+  ASSERT_TRUE(xram);
+  EXPECT_EQ(xram->kind, sim::Quantity::Kind::Xram);
+  EXPECT_EQ(xram->index, 0x40);
+  EXPECT_FALSE(sim::FindQuantity("RAM[BUF]", i8048, &names));  // no such name: Buf's case differs
+  EXPECT_FALSE(sim::FindQuantity("RAM[FAR]", i8048, &names));  // 40H, beyond the 64 bytes
 }
 
 TEST(Report, DumpOfTheResetState) {

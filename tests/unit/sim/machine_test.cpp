@@ -282,6 +282,30 @@ TEST(Run, LimitsStopBeforeAPendingInterruptAndUntilSeesTheVector) {
   EXPECT_EQ(sim::Run(m, limits).end, sim::RunEnd::Until);
 }
 
+// The cycle limit is checked again after an interrupt call: the call ends at
+// or past the limit, so the run stops at the vector, before its instruction.
+// EN I ends at cycle 1, two NOPs at 3, where INT goes low: the call ends at 5.
+// After RETR (at 5, 2 cycles: 7, INT still low) the call again ends at 9.
+TEST(Run, CycleLimitIsCheckedAfterAnInterruptCall) {
+  Machine m = Load({0x05, 0x00, 0x00, 0x93});  // EN I; NOP; NOP; RETR at 3
+  const std::vector<sim::Stimulus> low{{3, sim::Stimulus::Kind::Int, 0}};
+  sim::Schedule(m, low.data(), low.data() + low.size());
+  sim::RunLimits limits;
+  limits.cycles = 4;
+  sim::RunResult result = sim::Run(m, limits);
+  EXPECT_EQ(result.end, sim::RunEnd::Cycles);
+  EXPECT_EQ(result.steps, 3u);
+  EXPECT_EQ(m.pc, 3);
+  EXPECT_EQ(m.cycles, 5u);
+  limits.cycles = 8;  // RETR back to 003H at 7, the call to 3 again: 9
+  result = sim::Run(m, limits);
+  EXPECT_EQ(result.end, sim::RunEnd::Cycles);
+  EXPECT_EQ(result.steps, 1u);
+  EXPECT_EQ(m.pc, 3);
+  EXPECT_EQ(m.cycles, 9u);
+  EXPECT_TRUE(m.inService);
+}
+
 TEST(Ports, QuasiBidirectionalReadsAndBus) {
   Machine m = Load({0x99, 0xF0, 0x09, 0x08, 0x98, 0x0F});  // ANL P1,#0F0H; IN A,P1; INS A,BUS; ANL BUS,#0FH
   m.p1In = 0x3C;
