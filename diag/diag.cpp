@@ -117,7 +117,10 @@ std::string FormatErrorReport(int code) {
 std::string FormatGnuReport(int code) {
   const PassRecord& pass = ThisPass();
   const TextReader* handles = Input.Handles + Driver.CurrentPass * 4;
-  std::string report = handles[pass.nestLevel].path + ':' + std::to_string(pass.fileLineNumber) + ':' +
+  // The end of an empty file, before its first line, has no line 0 for an
+  // editor to go to: it is reported on line 1.
+  const uint32_t line = std::max<uint32_t>(pass.fileLineNumber, 1);
+  std::string report = handles[pass.nestLevel].path + ':' + std::to_string(line) + ':' +
                        std::to_string(CaretColumn()) + ": error: " + MessageText(code) + '\n';
   for (const MacroFrame* frame = Macro.LineFrame; frame != nullptr && frame != Macro.BaseFrame;
        frame = frame->previous) {

@@ -194,6 +194,29 @@ int SummaryBoxOffset(int nameLength, bool formatted, bool wide) {
   return std::max(w, 2);
 }
 
+namespace {
+
+// The line field: a mark for a macro expansion's line, otherwise the line
+// number and, in wide form, the nest level and the line within the file.
+void AppendLineField(std::string& out, const PassRecord& pass, bool wide) {
+  if (Macro.ExpandingMacro) {
+    out += "    /";
+    if (wide) AppendSpaces(out, 7);
+    return;
+  }
+  AppendRight(out, pass.lineNumber, 5);
+  if (!wide) return;
+  size_t nestStart = out.size();
+  AppendRight(out, pass.nestLevel, 2);
+  AppendRight(out, pass.fileLineNumber, 5);
+  // When both line numbers have six digits, the second takes the nest
+  // level's leading blank, so that the field still fits in 13 columns and
+  // a blank separates it from the address.
+  if (out.size() > 13 && out[nestStart] == ' ') out.erase(nestStart, 1);
+}
+
+}  // namespace
+
 // The line, its address, the first four code bytes and the source text, then
 // the continuation lines for further code bytes (LSTCOD on). Pass two only,
 // on a listed line; reads Line, Object.CodeBuffer and LineBytes and the
@@ -204,19 +227,10 @@ void ListLine() {
   bool wide = On(pass.LSTWID);
   std::string& out = Listing.LineText;
   out.clear();
-  if (Macro.ExpandingMacro) {
-    out += "    /";
-    if (wide) AppendSpaces(out, 7);
-  } else {
-    AppendRight(out, pass.lineNumber, 5);
-    if (wide) {
-      AppendRight(out, pass.nestLevel, 2);
-      AppendRight(out, pass.fileLineNumber, 5);
-    }
-  }
+  const int lineField = wide ? 12 : 5;
+  AppendLineField(out, pass, wide);
   // Two blanks follow the line field; a line number of six digits takes one
   // of them, so that the address and the text keep their columns.
-  const int lineField = wide ? 12 : 5;
   AppendSpaces(out, std::max(1, lineField + 2 - static_cast<int>(out.size())));
   if (!Line.ListAddress || !Conditional.Assembling) out += "    ";
   else AppendHex16(out, Line.PendingLabel.value);

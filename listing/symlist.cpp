@@ -42,6 +42,13 @@ constexpr char KindLetters[4] = {'A', 'R', 'X', 'S'};
 // Segment type letters by the flag bits 12..13: RSEG, STACK, COMMON.
 constexpr char SegmentTypeLetters[4] = {'R', 'S', 'C', '?'};
 constexpr int ReferencesPerLine = 7;
+// Columns (counted from 1) in which the defining line and the first
+// reference of a line end, the room of a reference, and the last column of
+// a line of references, where the seventh of five digits ends.
+constexpr size_t DefLineEnd = 29;
+constexpr size_t FirstReferenceEnd = 38;
+constexpr size_t ReferenceRoom = 6;
+constexpr size_t ReferencesEnd = FirstReferenceEnd + (ReferencesPerLine - 1) * ReferenceRoom;
 
 // text right-aligned in width columns, then a line end.
 void AppendRightLine(std::string& out, std::string_view text, int width) {
@@ -104,11 +111,16 @@ void AppendTypeField(std::string& out, const SymbolRecord& s) {
   AppendSpaces(out, 8 - static_cast<int>(out.size() - start));
 }
 
-// A referring line right-aligned in 6 columns, after one blank at least: a
-// number of six digits takes the room it needs.
-void AppendReference(std::string& out, uint32_t line) {
-  out += ' ';
-  AppendRight(out, line, 5);
+// A line number ending in column end. A number too wide for its room takes
+// the blanks written before it but one; with none to spare it follows that
+// one blank and ends later.
+void AppendEndingIn(std::string& out, uint32_t line, size_t end) {
+  const std::string digits = std::to_string(line);
+  const size_t start = end > digits.size() ? end - digits.size() : 0;
+  while (out.size() > start && out.size() >= 2 && out.back() == ' ' && out[out.size() - 2] == ' ') out.pop_back();
+  if (out.size() < start) out.append(start - out.size(), ' ');
+  else if (!out.empty() && out.back() != ' ') out += ' ';
+  out += digits;
 }
 
 // Writes the line built so far, counted on the page, and starts the next one
@@ -120,9 +132,27 @@ void BreakLine(std::string& out, int indent) {
   out.assign(static_cast<size_t>(indent), ' ');
 }
 
+// A referring line in its room on the line, the onLine-th there; a line
+// holds seven and ends by the column where the seventh of five digits ends,
+// so wider numbers start the next line sooner, after 32 blanks.
+void AppendReference(std::string& out, uint32_t line, int& onLine) {
+  const size_t before = out.size();
+  if (onLine < ReferencesPerLine) {
+    AppendEndingIn(out, line, FirstReferenceEnd + static_cast<size_t>(onLine) * ReferenceRoom);
+    if (onLine == 0 || out.size() <= ReferencesEnd) {
+      ++onLine;
+      return;
+    }
+    out.resize(before, ' ');  // the blanks the number took, given back
+  }
+  BreakLine(out, 32);
+  AppendEndingIn(out, line, FirstReferenceEnd);
+  onLine = 1;
+}
+
 // One symbol's entry in Listing.LineText: name (a line of its own from nine
 // characters on), value, type and defining line by its state, then the
-// referring lines, seven a line, and an empty line.
+// referring lines, up to seven a line, and an empty line.
 void PrintEntry(const SymbolRecord& s) {
   std::string& out = Listing.LineText;
   out.assign("  ");
@@ -135,24 +165,20 @@ void PrintEntry(const SymbolRecord& s) {
   } else if ((s.Flags & FlagDefined) && (s.Flags & FlagFixed)) {
     AppendHex16(out, s.Value);
     AppendTypeField(out, s);
-    AppendRight(out, s.DefLine, 5);
+    AppendEndingIn(out, s.DefLine, DefLineEnd);
     out += "   ";
   } else if (s.Flags & FlagDefined) {
     AppendHex16(out, s.Value);
     out += "  V     ";
-    AppendRight(out, s.DefLine, 5);
+    AppendEndingIn(out, s.DefLine, DefLineEnd);
     out += "   ";
   } else {
     out += "????  U";
     AppendSpaces(out, 13);
   }
-  int shown = 0;
+  int onLine = 0;
   for (const CrossRefNode* node = s.References; node; node = node->Next) {
-    for (int k = 0; k < node->Count; ++k) {
-      if (shown > 0 && shown % ReferencesPerLine == 0) BreakLine(out, 32);
-      AppendReference(out, node->Lines[k]);
-      ++shown;
-    }
+    for (int k = 0; k < node->Count; ++k) AppendReference(out, node->Lines[k], onLine);
   }
   BreakLine(out, 0);
   NewLine();

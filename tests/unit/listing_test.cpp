@@ -153,6 +153,39 @@ TEST_F(ListFileTest, WideFormAndMacroExpansionLines) {
             "    /  0100 01        X\n");
 }
 
+// Six-digit line numbers take the room of the blanks between the fields,
+// so that the address keeps its column (15 in wide form, 8 otherwise).
+TEST_F(ListFileTest, SixDigitLineNumbersKeepTheAddressColumn) {
+  struct Case {
+    uint32_t line;
+    int16_t nest;
+    uint32_t fileLine;
+    bool wide;
+    const char* text;
+  };
+  const Case cases[] = {
+      // line    nest  file    wide   listed line
+      {99999,    0,    99999,  true,  "99999 099999  0100 01        X\n"},
+      {100001,   1,    1,      true,  "100001 1    1 0100 01        X\n"},
+      {100000,   0,    100000, true,  "1000000100000 0100 01        X\n"},
+      {200001,   1,    100000, true,  "2000011100000 0100 01        X\n"},
+      {100000,   0,    100000, false, "100000 0100 01        X\n"},
+  };
+  SetSourceLine("X");
+  SetCode(1);
+  std::string expected;
+  for (const Case& c : cases) {
+    PassRecord& pass = Driver.Pass[1];
+    pass.lineNumber = c.line;
+    pass.nestLevel = c.nest;
+    pass.fileLineNumber = c.fileLine;
+    pass.LSTWID = c.wide ? 1 : 0;
+    ListLine();
+    expected += c.text;
+  }
+  EXPECT_EQ(Written(), expected);
+}
+
 TEST_F(ListFileTest, NoAddressWithoutStatementOrWhileSkipping) {
   Line.ListAddress = false;
   SetSourceLine("; note");
