@@ -1,21 +1,17 @@
 #include "link/image.h"
 
+#include "cli/hex.h"
+
 namespace linker {
 
 namespace {
-
-void AppendHex(std::string& text, unsigned byte) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  text += Digits[byte >> 4];
-  text += Digits[byte & 15];
-}
 
 // ":LLAAAA00DD...CC" for count bytes from address.
 std::string DataRecord(const Image& image, size_t address, size_t count) {
   std::string line = ":";
   unsigned sum = 0;
   auto put = [&](unsigned byte) {
-    AppendHex(line, byte);
+    line += cli::Hex(byte, 2);
     sum += byte;
   };
   put(static_cast<unsigned>(count));

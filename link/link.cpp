@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "cli/command_line.h"
 #include "link/image.h"
 #include "link/mapfile.h"
 #include "link/output.h"
-#include "platform/version.h"
 
 namespace linker {
 
@@ -76,19 +76,10 @@ int Link(const Options& options) {
 
 int RunLinker(const std::vector<std::string>& arguments) {
   auto parsed = ParseCommandLine(arguments);
-  if (auto* error = std::get_if<CommandLineError>(&parsed)) {
-    std::fprintf(stderr, "mcs48link: %s\nTry 'mcs48link --help' for more information.\n", error->problem.c_str());
-    return 2;
-  }
+  if (auto* error = std::get_if<CommandLineError>(&parsed)) return cli::UsageError("mcs48link", error->problem);
   const Options& options = std::get<Options>(parsed);
-  if (options.help) {
-    std::fputs(HelpText, stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("mcs48link (mcs48asm tool chain) %s\n", ToolChainVersion);
-    return 0;
-  }
+  if (options.help) return cli::PrintHelp(HelpText);
+  if (options.version) return cli::PrintVersion("mcs48link");
   return Link(options);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/hex.h"
 #include "link/text.h"
 #include "platform/version.h"
 
@@ -220,11 +221,11 @@ std::string MapText(const LinkResult& result, const std::string& date) { return 
 std::string SymbolFileText(const Inputs& inputs, const Chosen& chosen, const Symbols& symbols) {
   std::string text;
   for (const auto& [name, definition] : symbols.publics) {
-    text += name + " EQU " + HexNumber(definition.value.value_or(0)) + "\n";
+    text += name + " EQU " + cli::HexNumber(definition.value.value_or(0), 4) + "\n";
   }
   for (size_t m : chosen.linked) {
     for (const LocalValue& local : symbols.locals[m]) {
-      text += "; " + inputs.modules[m].Name() + " " + local.name + " " + HexNumber(local.value.value_or(0)) + "\n";
+      text += "; " + inputs.modules[m].Name() + " " + local.name + " " + cli::HexNumber(local.value.value_or(0), 4) + "\n";
     }
   }
   return text;

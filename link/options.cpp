@@ -2,47 +2,21 @@
 
 #include <cctype>
 
+#include "cli/command_line.h"
+#include "cli/devices.h"
+#include "cli/number.h"
+
 namespace linker {
 
 namespace {
 
-struct Device {
-  std::string_view name;
-  uint32_t rom, ram;
-};
-
-// Program memory and internal RAM of the chips -d knows.
-//  name     program memory  RAM
-constexpr Device Devices[] = {
-    {"8048",  1024,  64},
-    {"8748",  1024,  64},
-    {"8049",  2048, 128},
-    {"8749",  2048, 128},
-    {"8050",  4096, 256},
-    {"8035",  4096,  64},
-    {"8039",  4096, 128},
-    {"8040",  4096, 256},
-    {"8041a", 1024,  64},
-    {"8741a", 1024,  64},
-    {"8042",  2048, 128},
-    {"8742",  2048, 128},
-    {"8021",  1024,  64},
-    {"8022",  2048,  64},
-};
-
 // The architecture's limits: a 12-bit program counter, 8-bit RAM addresses.
 constexpr uint32_t MaxRom = 4096, MaxRam = 256;
 
-enum class Takes { Nothing, Argument };
-
-struct OptionForm {
-  char shortName;  // 0: long form only
-  std::string_view longName;
-  Takes takes;
-};
+using cli::Takes;
 
 //  short  long         argument
-constexpr OptionForm OptionForms[] = {
+constexpr cli::Option OptionForms[] = {
     {'o', "output",  Takes::Argument},
     {'f', "format",  Takes::Argument},
     {'m', "map",     Takes::Argument},
@@ -62,20 +36,6 @@ std::string Lower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return lower;
-}
-
-std::optional<uint32_t> ParseDigits(std::string_view digits, int radix) {
-  if (digits.empty()) return std::nullopt;
-  uint64_t value = 0;
-  for (char c : digits) {
-    int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                : std::isxdigit(static_cast<unsigned char>(c)) ? std::tolower(c) - 'a' + 10
-                                                               : radix;
-    if (digit >= radix) return std::nullopt;
-    value = value * radix + digit;
-    if (value > UINT32_MAX) return std::nullopt;
-  }
-  return static_cast<uint32_t>(value);
 }
 
 // A size: a number, optionally followed by K for 1024.
@@ -150,21 +110,7 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-const OptionForm* FindLong(std::string_view name) {
-  for (const OptionForm& form : OptionForms) {
-    if (form.longName == name) return &form;
-  }
-  return nullptr;
-}
-
-const OptionForm* FindShort(char c) {
-  for (const OptionForm& form : OptionForms) {
-    if (form.shortName != 0 && form.shortName == c) return &form;
-  }
-  return nullptr;
-}
-
-// Reads the words of a command line one after the other.
+// Reads the words of a command line, carrying out each option as it comes.
 class CommandLineParser {
  public:
   explicit CommandLineParser(const std::vector<std::string>& arguments) : arguments_(arguments) {
@@ -172,65 +118,18 @@ class CommandLineParser {
   }
 
   std::variant<Options, CommandLineError> Parse() {
-    bool optionsEnded = false;
-    for (; next_ < arguments_.size(); next_++) {
-      const std::string& arg = arguments_[next_];
-      std::optional<CommandLineError> problem;
-      if (optionsEnded || arg.size() < 2 || arg[0] != '-') options_.inputs.push_back(arg);
-      else if (arg == "--") optionsEnded = true;
-      else if (arg[1] == '-') problem = LongOption(arg);
-      else problem = ShortOptions(arg);
-      if (problem) return *problem;
-    }
+    auto apply = [this](const cli::Option& form, const std::string& value) { return Apply(form, value); };
+    cli::ParsedWords words = cli::ParseOptions(arguments_, OptionForms, cli::Abbreviations::Refused, apply);
+    if (words.problem) return CommandLineError{*words.problem};
+    options_.inputs = std::move(words.operands);
     return Finish();
   }
 
  private:
-  // --NAME, --NAME=VALUE or --NAME VALUE.
-  std::optional<CommandLineError> LongOption(const std::string& arg) {
-    size_t equals = arg.find('=');
-    bool attached = equals != std::string::npos;
-    std::string name = arg.substr(2, attached ? equals - 2 : std::string::npos);
-    const OptionForm* form = FindLong(name);
-    if (form == nullptr) return CommandLineError{"unrecognized option '--" + name + "'"};
-    if (form->takes == Takes::Nothing) {
-      if (attached) return CommandLineError{"option '--" + name + "' doesn't allow an argument"};
-      return Apply(*form, "");
-    }
-    std::optional<std::string> value = Argument(attached ? arg.substr(equals + 1) : "", attached);
-    if (!value) return CommandLineError{"option '--" + name + "' requires an argument"};
-    return Apply(*form, *value);
-  }
-
-  // -X, a group of them, -XVALUE or -X VALUE: one that takes an argument ends the group.
-  std::optional<CommandLineError> ShortOptions(const std::string& arg) {
-    for (size_t at = 1; at < arg.size(); at++) {
-      const OptionForm* form = FindShort(arg[at]);
-      if (form == nullptr) return CommandLineError{std::string("invalid option -- '") + arg[at] + "'"};
-      if (form->takes == Takes::Nothing) {
-        if (auto problem = Apply(*form, "")) return problem;
-        continue;
-      }
-      std::optional<std::string> value = Argument(arg.substr(at + 1), at + 1 < arg.size());
-      if (!value) return CommandLineError{std::string("option requires an argument -- '") + arg[at] + "'"};
-      return Apply(*form, *value);
-    }
-    return std::nullopt;
-  }
-
-  // The argument written in the same word, or else the next word.
-  std::optional<std::string> Argument(const std::string& attached, bool hasAttached) {
-    if (hasAttached) return attached;
-    if (next_ + 1 == arguments_.size()) return std::nullopt;
-    return arguments_[++next_];
-  }
-
   // Carries out one option with its argument; a problem for a bad argument.
-  std::optional<CommandLineError> Apply(const OptionForm& form, const std::string& value) {
+  std::optional<std::string> Apply(const cli::Option& form, const std::string& value) {
     Options& options = options_;
-    auto invalidNumber = [&] {
-      return CommandLineError{"invalid number '" + value + "' for --" + std::string(form.longName)};
-    };
+    auto invalidNumber = [&] { return "invalid number '" + value + "' for --" + std::string(form.longName); };
     std::string_view name = form.longName;
     if (name == "output") options.output = value;
     else if (name == "map") options.map = value;
@@ -243,16 +142,12 @@ class CommandLineParser {
       std::string lower = Lower(value);
       if (lower == "ihex") format_ = ImageFormat::IntelHex;
       else if (lower == "bin") format_ = ImageFormat::Binary;
-      else return CommandLineError{"unknown format '" + value + "'"};
+      else return "unknown format '" + value + "'";
     } else if (name == "device") {
-      std::string lower = Lower(value);
-      const Device* device = nullptr;
-      for (const Device& d : Devices) {
-        if (d.name == lower) device = &d;
-      }
-      if (device == nullptr) return CommandLineError{"unknown device '" + value + "'"};
-      options.romSize = device->rom;
-      options.ramSize = device->ram;
+      const cli::Device* device = cli::FindDevice(value);
+      if (device == nullptr) return "unknown device '" + value + "'";
+      options.romSize = device->romSize;
+      options.ramSize = device->ramSize;
     } else if (name == "rom" || name == "ram") {
       std::optional<uint32_t> size = ParseSize(value, name == "rom" ? MaxRom : MaxRam);
       if (!size) return invalidNumber();
@@ -263,7 +158,7 @@ class CommandLineParser {
       options.fill = static_cast<uint8_t>(*fill);
     } else if (name == "place") {
       auto place = ParsePlace(value);
-      if (auto* error = std::get_if<CommandLineError>(&place)) return *error;
+      if (auto* error = std::get_if<CommandLineError>(&place)) return error->problem;
       options.places.push_back(std::get<PlaceCommand>(place));
     }
     return std::nullopt;
@@ -285,7 +180,6 @@ class CommandLineParser {
   }
 
   const std::vector<std::string>& arguments_;
-  size_t next_ = 0;  // the word being read
   Options options_;
   std::optional<ImageFormat> format_;  // -f, when given
   std::optional<uint32_t> rom_, ram_;  // --rom and --ram, which override the device preset
@@ -306,12 +200,9 @@ const char* SpaceName(Space space) {
 }
 
 std::optional<uint32_t> ParseNumber(std::string_view text) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return ParseDigits(text.substr(2), 16);
-  if (!text.empty() && (text.back() == 'H' || text.back() == 'h')) {
-    if (!std::isdigit(static_cast<unsigned char>(text[0]))) return std::nullopt;
-    return ParseDigits(text.substr(0, text.size() - 1), 16);
-  }
-  return ParseDigits(text, 10);
+  std::optional<uint64_t> value = cli::ParseNumber(text);
+  if (!value || *value > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(*value);
 }
 
 const char* const HelpText =

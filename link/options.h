@@ -1,5 +1,6 @@
-// The command line of mcs48link: options, device presets, numbers and
-// place commands.
+// The command line of mcs48link: its options, memory sizes, numbers and
+// place commands (the device presets and the option parser are the tool
+// chain's, in cli/).
 #pragma once
 #include <cstdint>
 #include <optional>

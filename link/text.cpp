@@ -1,22 +1,10 @@
 #include "link/text.h"
 
+#include "cli/hex.h"
+
 namespace linker {
 
-std::string HexAddress(uint64_t value) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  std::string text;
-  do {
-    text.insert(text.begin(), Digits[value & 15]);
-    value >>= 4;
-  } while (value != 0);
-  if (text.size() < 4) text.insert(0, 4 - text.size(), '0');
-  return text + "H";
-}
-
-std::string HexNumber(uint64_t value) {
-  std::string text = HexAddress(value);
-  return text[0] >= 'A' ? "0" + text : text;
-}
+std::string HexAddress(uint64_t value) { return cli::Hex(value, 4) + "H"; }
 
 std::string SignedValue(int64_t value) {
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);

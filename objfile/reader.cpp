@@ -2,16 +2,11 @@
 
 #include <bitset>
 
+#include "cli/hex.h"
+
 namespace objfile {
 
 namespace {
-
-std::string Hex4(unsigned value) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  std::string text(4, '0');
-  for (int i = 3; i >= 0; i--, value >>= 4) text[i] = Digits[value & 15];
-  return text + "H";
-}
 
 std::string TagText(uint8_t tag) { return "(tag " + std::to_string(tag) + ")"; }
 
@@ -99,8 +94,8 @@ std::optional<Damage> ReadModule(std::span<const uint8_t> data, size_t& offset, 
     const Record& last = module.records.back();
     if (auto* end = std::get_if<ModuleEnd>(&last.body)) {
       if (end->checkSum != crc) {
-        return Damage{last.offset + 1 + last.summed,
-                      "check sum of module " + name + " is " + Hex4(crc) + ", the file holds " + Hex4(end->checkSum)};
+        return Damage{last.offset + 1 + last.summed, "check sum of module " + name + " is " + cli::Hex(crc, 4) +
+                                                         "H, the file holds " + cli::Hex(end->checkSum, 4) + "H"};
       }
       return CheckReferences(module);
     }

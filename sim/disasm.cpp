@@ -3,15 +3,9 @@
 
 #include <string_view>
 
-namespace sim {
+#include "cli/hex.h"
 
-std::string HexNumber(std::uint32_t value, int digits) {
-  static constexpr char Hex[] = "0123456789ABCDEF";
-  std::string text;
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) text += Hex[(value >> shift) & 0xF];
-  if (text[0] > '9') text.insert(0, 1, '0');
-  return text + 'H';
-}
+namespace sim {
 
 std::uint16_t JumpTarget(std::uint16_t address, std::uint8_t opcode, std::uint8_t second, Operand kind) {
   const std::uint16_t next = static_cast<std::uint16_t>((address & 0x800) | ((address + 1) & 0x7FF));
@@ -22,16 +16,16 @@ std::uint16_t JumpTarget(std::uint16_t address, std::uint8_t opcode, std::uint8_
 std::string Disassemble(InstructionSet set, std::uint16_t address, std::uint8_t opcode, std::uint8_t second,
                         const Symbols* names) {
   const OpcodeRow& row = Opcode(set, opcode);
-  if (row.pattern == nullptr) return "DB " + HexNumber(opcode, 2);
+  if (row.pattern == nullptr) return "DB " + cli::HexNumber(opcode, 2);
   const std::string_view pattern = row.pattern;
   switch (row.operand) {
     case Operand::None: return std::string(pattern);
-    case Operand::Data: return std::string(pattern.substr(0, pattern.size() - 4)) + HexNumber(second, 2);
+    case Operand::Data: return std::string(pattern.substr(0, pattern.size() - 4)) + cli::HexNumber(second, 2);
     case Operand::Address:
     case Operand::InPage: {
       const std::uint16_t target = JumpTarget(address, opcode, second, row.operand);
       const std::string* name = names ? names->NameOf(target) : nullptr;
-      return std::string(pattern.substr(0, pattern.size() - 4)) + (name ? *name : HexNumber(target, 3));
+      return std::string(pattern.substr(0, pattern.size() - 4)) + (name ? *name : cli::HexNumber(target, 3));
     }
   }
   return {};

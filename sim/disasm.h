@@ -9,10 +9,6 @@
 
 namespace sim {
 
-// A number as the assembler reads it: `digits` upper-case hex digits, a
-// leading 0 before a letter, and H: 05H, 0FEH, 3FFH, 0A00H.
-std::string HexNumber(std::uint32_t value, int digits);
-
 // The instruction `opcode` (with `second`, its second byte when it has one)
 // at `address`, e.g. "ANL P1,#0FEH" or "JMP 123H"; an opcode of no
 // instruction gives "DB 01H". A jump target with a name in `names` is

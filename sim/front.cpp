@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/version.h"
+#include "cli/command_line.h"
+#include "cli/hex.h"
 #include "sim/disasm.h"
 #include "sim/image.h"
 #include "sim/machine.h"
@@ -47,10 +48,7 @@ struct Setup {
   std::vector<Expectation> expectations;
 };
 
-int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "mcs48sim: %s\nTry 'mcs48sim --help' for more information.\n", problem.c_str());
-  return 2;
-}
+int UsageError(const std::string& problem) { return cli::UsageError("mcs48sim", problem); }
 
 int FileError(const std::string& problem) {
   std::fprintf(stderr, "mcs48sim: error: %s\n", problem.c_str());
@@ -204,14 +202,10 @@ void PrintListing(const Image& image, const Part& part, const Symbols* names) {
     const bool pair = row.pattern && row.bytes == 2 && address + 1 < image.end && image.loaded[address + 1];
     const std::uint8_t second = pair ? image.bytes[address + 1] : 0;
     const std::string text = row.pattern && row.bytes == 2 && !pair
-                                 ? "DB " + HexNumber(op, 2)
+                                 ? "DB " + cli::HexNumber(op, 2)
                                  : Disassemble(part.set, static_cast<std::uint16_t>(address), op, second, names);
-    char bytes[8];
-    if (pair)
-      std::snprintf(bytes, sizeof bytes, "%02X %02X", op, second);
-    else
-      std::snprintf(bytes, sizeof bytes, "%02X", op);
-    std::printf("%03X %-5s  %s\n", address, bytes, text.c_str());
+    const std::string bytes = pair ? cli::Hex(op, 2) + " " + cli::Hex(second, 2) : cli::Hex(op, 2);
+    std::printf("%03X %-5s  %s\n", address, bytes.c_str(), text.c_str());
     address += pair ? 2 : 1;
   }
 }
@@ -237,17 +231,17 @@ RunResult RunTraced(Machine& m, const RunLimits& limits, std::FILE* out, const S
 std::string EndMessage(const Machine& m, RunEnd end, const Setup& setup) {
   switch (end) {
     case RunEnd::UnknownOpcode:
-      return "opcode " + HexNumber(m.rom[m.pc], 2) + " at " + HexNumber(m.pc, 4) + " is not an instruction of the " +
-             std::string(m.part->name);
+      return "opcode " + cli::HexNumber(m.rom[m.pc], 2) + " at " + cli::HexNumber(m.pc, 4) +
+             " is not an instruction of the " + std::string(m.part->name);
     case RunEnd::BeyondRom:
-      return "fetch at " + HexNumber(std::max<unsigned>(m.pc, m.part->romSize), 4) + " beyond the " +
+      return "fetch at " + cli::HexNumber(std::max<unsigned>(m.pc, m.part->romSize), 4) + " beyond the " +
              std::to_string(m.part->romSize / 1024) + "K ROM of the " + std::string(m.part->name);
     case RunEnd::Cycles:
     case RunEnd::Steps:
       if (setup.limits.until < 0) return "";
-      return "stopped at PC=" + HexNumber(m.pc, 4) + " after " + std::to_string(m.cycles) +
+      return "stopped at PC=" + cli::HexNumber(m.pc, 4) + " after " + std::to_string(m.cycles) +
              " cycles without reaching " +
-             (setup.until.name.empty() ? HexNumber(static_cast<std::uint32_t>(setup.until.value), 4) : setup.until.name);
+             (setup.until.name.empty() ? cli::HexNumber(setup.until.value, 4) : setup.until.name);
     case RunEnd::Until: return "";
   }
   return "";
@@ -270,8 +264,8 @@ bool CheckExpectations(const Machine& m, const Setup& setup) {
 // A UPI part has no external program memory: its image must fit the ROM.
 std::string FitsPart(const Image& image, const Part& part) {
   if (part.set != InstructionSet::Upi41 || image.end <= part.romSize) return "";
-  return "the image reaches " + HexNumber(image.end - 1, 4) + ", beyond the " + std::to_string(part.romSize / 1024) +
-         "K ROM of the " + std::string(part.name);
+  return "the image reaches " + cli::HexNumber(image.end - 1, 4) + ", beyond the " +
+         std::to_string(part.romSize / 1024) + "K ROM of the " + std::string(part.name);
 }
 
 int Simulate(const Options& options, const Setup& setup, const Image& image) {
@@ -306,14 +300,8 @@ int Simulate(const Options& options, const Setup& setup, const Image& image) {
 int Main(int argc, char** argv) {
   Options options;
   if (const std::string problem = ParseOptions(argc, argv, options); !problem.empty()) return UsageError(problem);
-  if (options.help) {
-    std::fputs(HelpText, stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("mcs48sim (mcs48asm tool chain) %s\n", ToolChainVersion);
-    return 0;
-  }
+  if (options.help) return cli::PrintHelp(HelpText);
+  if (options.version) return cli::PrintVersion("mcs48sim");
   Setup setup;
   std::string error;
   if (!options.symbols.empty() && !LoadSymbols(options.symbols, setup.symbols, error)) return FileError(error);

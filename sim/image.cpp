@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "sim/disasm.h"
+#include "cli/hex.h"
 
 namespace sim {
 namespace {
@@ -45,8 +45,10 @@ std::string HexRecord(const std::string& line, Image& image, bool& done) {
   const std::uint8_t count = (*bytes)[0];
   switch (type) {
     case 0:
+      // Four digits, as this message has always had them: a record that reaches
+      // past FFFFH shows the low 16 bits of its last address.
       if (address + count > ProgramMemorySize)
-        return "data at " + HexNumber(address + count - 1, 4) + " beyond the 4K program memory";
+        return "data at " + cli::HexNumber((address + count - 1) & 0xFFFF, 4) + " beyond the 4K program memory";
       for (std::uint8_t i = 0; i < count; ++i) {
         image.bytes[address + i] = (*bytes)[4 + i];
         image.loaded[address + i] = true;
@@ -61,7 +63,7 @@ std::string HexRecord(const std::string& line, Image& image, bool& done) {
       return "";
     case 3:
     case 5: return "";  // a start address: execution starts at 0 after reset
-    default: return "unknown record type " + HexNumber(type, 2);
+    default: return "unknown record type " + cli::HexNumber(type, 2);
   }
 }
 

@@ -2,27 +2,24 @@
 #include "sim/machine.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "cli/devices.h"
 
 namespace sim {
 namespace {
 
-// The chips, with the linker's preset sizes.
-//  name     ROM   RAM  set
-constexpr Part Parts[] = {
-    {"8048",  1024,  64, InstructionSet::Mcs48},
-    {"8049",  2048, 128, InstructionSet::Mcs48},
-    {"8050",  4096, 256, InstructionSet::Mcs48},
-    {"8035",  4096,  64, InstructionSet::Mcs48},
-    {"8039",  4096, 128, InstructionSet::Mcs48},
-    {"8040",  4096, 256, InstructionSet::Mcs48},
-    {"8748",  1024,  64, InstructionSet::Mcs48},
-    {"8749",  2048, 128, InstructionSet::Mcs48},
-    {"8041A", 1024,  64, InstructionSet::Upi41},
-    {"8741A", 1024,  64, InstructionSet::Upi41},
-    {"8042",  2048, 128, InstructionSet::Upi41},
-    {"8742",  2048, 128, InstructionSet::Upi41},
-};
+// The tool chain's presets that the simulator runs, in the order of its table.
+constexpr bool Runs(const cli::Device& device) { return device.simulated != cli::Simulated::No; }
+constexpr std::size_t PartCount = std::ranges::count_if(cli::Devices, Runs);
+constexpr std::array<Part, PartCount> Parts = [] {
+  std::array<Part, PartCount> parts{};
+  std::size_t n = 0;
+  for (const cli::Device& d : cli::Devices) {
+    const InstructionSet set = d.simulated == cli::Simulated::Upi41 ? InstructionSet::Upi41 : InstructionSet::Mcs48;
+    if (Runs(d)) parts[n++] = {d.name, d.romSize, d.ramSize, set};
+  }
+  return parts;
+}();
 
 constexpr std::uint64_t Never = UINT64_MAX;
 constexpr int TimerPrescale = 32;  // machine cycles per timer step
@@ -376,12 +373,10 @@ bool FetchesBeyondRom(const Machine& m) {
 }  // namespace
 
 const Part* FindPart(std::string_view name) {
-  auto same = [name](const Part& part) {
-    return std::equal(name.begin(), name.end(), part.name.begin(), part.name.end(),
-                      [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
-  };
-  const auto* found = std::find_if(std::begin(Parts), std::end(Parts), same);
-  return found == std::end(Parts) ? nullptr : found;
+  const cli::Device* device = cli::FindDevice(name);
+  if (device == nullptr) return nullptr;
+  const auto found = std::ranges::find(Parts, device->name, &Part::name);
+  return found == Parts.end() ? nullptr : &*found;
 }
 
 void Reset(Machine& m, const Part& part) {

@@ -30,7 +30,8 @@ namespace sim {
 // The two instruction sets the simulator runs.
 enum class InstructionSet : std::uint8_t { Mcs48, Upi41 };
 
-// One chip the simulator can be: its sizes as the linker's presets have them.
+// One chip the simulator can be: a device preset of the tool chain (the
+// linker's sizes) that the simulator runs, with its instruction set.
 struct Part {
   std::string_view name;   // as printed in messages: "8048", "8041A"
   std::uint16_t romSize;   // program memory in bytes as the linker's preset has it

@@ -1,38 +1,38 @@
 // The command line of mcs48sim.
 #include "sim/options.h"
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
+
+#include "cli/command_line.h"
 
 namespace sim {
 namespace {
 
-enum class Takes { Nothing, Value, OptionalValue };
+using cli::Takes;
 
-struct LongOption {
-  std::string_view name;
-  char shortName;  // 0: none
-  Takes takes;
-};
-//  name           short takes
-constexpr LongOption LongOptions[] = {
-    {"device",      'd', Takes::Value},
-    {"symbols",      0,  Takes::Value},
-    {"cycles",      'c', Takes::Value},
-    {"until",       'u', Takes::Value},
-    {"steps",        0,  Takes::Value},
-    {"clock",        0,  Takes::Value},
-    {"trace",       't', Takes::OptionalValue},
-    {"pin",          0,  Takes::Value},
-    {"host",         0,  Takes::Value},
-    {"expect",       0,  Takes::Value},
-    {"dump",         0,  Takes::Nothing},
-    {"disassemble",  0,  Takes::Nothing},
-    {"help",        'h', Takes::Nothing},
-    {"version",      0,  Takes::Nothing},
+//  short  long           argument
+constexpr cli::Option OptionForms[] = {
+    {'d', "device",      Takes::Argument},
+    {0,   "symbols",     Takes::Argument},
+    {'c', "cycles",      Takes::Argument},
+    {'u', "until",       Takes::Argument},
+    {0,   "steps",       Takes::Argument},
+    {0,   "clock",       Takes::Argument},
+    {'t', "trace",       Takes::OptionalArgument},
+    {0,   "pin",         Takes::Argument},
+    {0,   "host",        Takes::Argument},
+    {0,   "expect",      Takes::Argument},
+    {0,   "dump",        Takes::Nothing},
+    {0,   "disassemble", Takes::Nothing},
+    {'h', "help",        Takes::Nothing},
+    {0,   "version",     Takes::Nothing},
 };
 
-void Set(const LongOption& option, const std::string& value, Options& o) {
-  const std::string_view name = option.name;
+// Notes one option; every value is checked later, once the symbols are read.
+void Set(const cli::Option& option, const std::string& value, Options& o) {
+  const std::string_view name = option.longName;
   if (name == "device") o.device = value;
   else if (name == "symbols") o.symbols = value;
   else if (name == "cycles") o.cycles = value;
@@ -49,76 +49,21 @@ void Set(const LongOption& option, const std::string& value, Options& o) {
   else if (name == "version") o.version = true;
 }
 
-// The long option `given` names: an exact name or a unique abbreviation.
-const LongOption* FindLong(std::string_view given, std::string& problem) {
-  const LongOption* found = nullptr;
-  int matches = 0;
-  for (const LongOption& option : LongOptions) {
-    if (option.name == given) return &option;
-    if (option.name.substr(0, given.size()) == given) found = &option, ++matches;
-  }
-  if (matches == 1) return found;
-  problem = std::string(matches ? "option '--" : "unrecognized option '--") + std::string(given) +
-            (matches ? "' is ambiguous" : "'");
-  return nullptr;
-}
-
-const LongOption* FindShort(char c) {
-  for (const LongOption& option : LongOptions)
-    if (option.shortName == c) return &option;
-  return nullptr;
-}
-
 }  // namespace
 
 std::string ParseOptions(int argc, char** argv, Options& o) {
-  std::vector<std::string> operands;
-  bool onlyOperands = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (onlyOperands || arg == "-" || arg.size() < 2 || arg[0] != '-') {
-      operands.push_back(arg);
-    } else if (arg == "--") {
-      onlyOperands = true;
-    } else if (arg[1] == '-') {
-      const std::size_t equals = arg.find('=');
-      const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-      std::string problem;
-      const LongOption* option = FindLong(name, problem);
-      if (!option) return problem;
-      const std::string full = "--" + std::string(option->name);
-      if (equals != std::string::npos) {
-        if (option->takes == Takes::Nothing) return "option '" + full + "' doesn't allow an argument";
-        Set(*option, arg.substr(equals + 1), o);
-      } else if (option->takes == Takes::Value) {
-        if (i + 1 >= argc) return "option '" + full + "' requires an argument";
-        Set(*option, argv[++i], o);
-      } else {
-        Set(*option, "", o);
-      }
-    } else {
-      // A cluster of short options; one that takes a value ends it.
-      for (std::size_t k = 1; k < arg.size(); ++k) {
-        const LongOption* option = FindShort(arg[k]);
-        if (!option) return std::string("invalid option -- '") + arg[k] + "'";
-        if (option->takes == Takes::Nothing || (option->takes == Takes::OptionalValue && k + 1 == arg.size())) {
-          Set(*option, "", o);
-          continue;
-        }
-        if (k + 1 < arg.size() || option->takes == Takes::OptionalValue) {
-          Set(*option, arg.substr(k + 1), o);
-        } else {
-          if (i + 1 >= argc) return std::string("option requires an argument -- '") + arg[k] + "'";
-          Set(*option, argv[++i], o);
-        }
-        break;
-      }
-    }
-  }
+  auto set = [&o](const cli::Option& option, const std::string& value) -> std::optional<std::string> {
+    Set(option, value, o);
+    return std::nullopt;
+  };
+  // The words after the program's name (a caller may give none, not even the name).
+  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  cli::ParsedWords words = cli::ParseOptions(arguments, OptionForms, cli::Abbreviations::Allowed, set);
+  if (words.problem) return *words.problem;
   if (o.help || o.version) return "";
-  if (operands.empty()) return "missing image operand";
-  if (operands.size() > 1) return "extra operand '" + operands[1] + "'";
-  o.image = operands[0];
+  if (words.operands.empty()) return "missing image operand";
+  if (words.operands.size() > 1) return "extra operand '" + words.operands[1] + "'";
+  o.image = words.operands[0];
   return "";
 }
 

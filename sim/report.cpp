@@ -5,11 +5,13 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "cli/hex.h"
 #include "sim/disasm.h"
 
 namespace sim {
 namespace {
 
+using cli::Hex;
 using Kind = Quantity::Kind;
 
 // The plain names, in the order of the dump (the registers of both banks
@@ -69,12 +71,6 @@ std::optional<int> Subscript(std::string_view name, std::string_view prefix, uns
   return static_cast<int>(*value);
 }
 
-std::string Hex(std::uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%0*" PRIX64, digits, value);
-  return text;
-}
-
 }  // namespace
 
 std::optional<Quantity> FindQuantity(std::string_view given, const Part& part) {
@@ -125,7 +121,7 @@ std::uint64_t ValueOf(const Machine& m, const Quantity& q) {
 
 std::string ShowValue(const Quantity& q, std::uint64_t value) {
   if (q.kind == Kind::Cycles) return std::to_string(value);
-  return HexNumber(static_cast<std::uint32_t>(value), q.digits);
+  return cli::HexNumber(value, q.digits);
 }
 
 std::string Dump(const Machine& m, std::uint64_t clock) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/number.h"
+
 namespace sim {
 
 struct Symbols {
@@ -22,9 +24,9 @@ struct Symbols {
   std::optional<std::uint64_t> ValueOf(std::string_view name) const;
 };
 
-// A number as the tool chain's command lines write it: 0x7FF, 7FFH (a leading
-// digit, as in the assembler: 0FFH) or 2047; nullopt beyond 64 bits.
-std::optional<std::uint64_t> ParseNumber(std::string_view text);
+// Numbers of the command line and of the symbol file are written as on
+// every command line of the tool chain: 0x7FF, 7FFH or 2047.
+using cli::ParseNumber;
 
 // Reads `NAME EQU 0ABCH` lines and the local symbols the linker writes as
 // comments, `; MODULE NAME 0ABCH`; other comments and blank lines are

@@ -15,25 +15,20 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command_line.h"
+#include "cli/hex.h"
 #include "objfile/records.h"
-#include "platform/version.h"
 
 namespace {
 
 using namespace objfile;
+using cli::Hex;
 
 // The ranges of selectors 0..6 as the description prints them.
 std::string RangeText(const Range& range) { return std::to_string(range.min) + ".." + std::to_string(range.max); }
 
 // The base of a relocated field in words.
 constexpr const char* BaseWords[4] = {"relocatable segment", "external", "segment begin", "segment end"};
-
-std::string Hex(unsigned value, int digits) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  std::string text(digits, '0');
-  for (int i = digits - 1; i >= 0; i--, value >>= 4) text[i] = Digits[value & 15];
-  return text;
-}
 
 // The record's tag and bytes as the layout groups them: bytes in hex, a
 // name's characters in quotes after its length byte.
@@ -204,14 +199,8 @@ int main(int argc, char** argv) {
   const char* path = nullptr;
   for (int i = 1; i < argc; i++) {
     std::string_view arg = argv[i];
-    if (arg == "--help") {
-      std::fputs(HelpText, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("mcs48dump (mcs48asm tool chain) %s\n", ToolChainVersion);
-      return 0;
-    }
+    if (arg == "--help") return cli::PrintHelp(HelpText);
+    if (arg == "--version") return cli::PrintVersion("mcs48dump");
     if (arg == "--raw" && !raw) {
       raw = true;
     } else if (path == nullptr && !arg.empty() && arg[0] != '-') {
