@@ -120,9 +120,12 @@ class Placer {
       bool fits;
       uint64_t start;
       if (segment.type == objfile::SegmentType::Stack) {
-        start = high >= segment.size ? AlignDown(high - segment.size, segment.alignment) : 0;
+        // An empty stack begins at the range's last address (its end, just
+        // past its last byte, would lie beyond the range) and occupies nothing.
+        uint64_t top = segment.size == 0 ? high - 1 : high - std::min(high, segment.size);
+        start = AlignDown(top, segment.alignment);
         fits = high >= segment.size && start >= low;
-        if (fits) high = start;
+        if (fits && segment.size > 0) high = start;
       } else {
         start = AlignUp(low, segment.alignment);
         fits = start + segment.size <= high;
