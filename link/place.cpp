@@ -91,7 +91,10 @@ class Placer {
         if (reach->isSegment && stretch.isSegment) {
           diagnostics_.Error(range + ": " + Owner(*reach) + " and " + Owner(stretch) + " overlap");
         } else {
-          diagnostics_.Error(range + ": " + Owner(*reach) + " and " + Owner(stretch) + " both place bytes there");
+          // Absolute code is named first, the segment over it second.
+          const Stretch& code = reach->isSegment ? stretch : *reach;
+          const Stretch& over = reach->isSegment ? *reach : stretch;
+          diagnostics_.Error(range + ": " + Owner(code) + " and " + Owner(over) + " both place bytes there");
         }
       }
       if (reach == nullptr || stretch.end > reach->end) reach = &stretch;
