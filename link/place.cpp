@@ -101,25 +101,40 @@ class Placer {
     }
   }
 
+  std::optional<size_t> FindSegment(const std::string& name) const {
+    for (size_t s = 0; s < layout_.segments.size(); s++) {
+      if (layout_.segments[s].name == name) return s;
+    }
+    return std::nullopt;
+  }
+
   void Carry(const PlaceCommand& command) {
     uint64_t top = memory_.Size(command.space) - 1;
+    if (command.start > top) {
+      // Its segments stay without an address rather than go elsewhere.
+      diagnostics_.Error("place command '" + command.text + "': " + HexAddress(command.start) + " lies beyond " +
+                         SpaceName(command.space) + " (" + Addresses(0, top + 1) + ")");
+      for (const std::string& name : command.names) {
+        if (auto s = FindSegment(name)) commanded_[*s] = true;
+      }
+      return;
+    }
     uint64_t end = std::min<uint64_t>(command.end.value_or(top), top) + 1;  // just past the range
     uint64_t low = command.start, high = end;  // the free range left for RSEG/COMMON and STACK
     for (const std::string& name : command.names) {
-      auto found = std::find_if(layout_.segments.begin(), layout_.segments.end(),
-                                [&](const Segment& s) { return s.name == name; });
-      if (found == layout_.segments.end()) {
+      std::optional<size_t> found = FindSegment(name);
+      if (!found) {
         diagnostics_.Error("place command '" + command.text + "' names segment " + name +
                            ", which no linked module defines");
         continue;
       }
-      size_t s = static_cast<size_t>(found - layout_.segments.begin());
+      size_t s = *found;
       if (commanded_[s]) {
         diagnostics_.Error("segment " + name + " is named in more than one place command");
         continue;
       }
       commanded_[s] = true;
-      const Segment& segment = *found;
+      const Segment& segment = layout_.segments[s];
       bool fits;
       uint64_t start;
       if (segment.type == objfile::SegmentType::Stack) {
