@@ -176,7 +176,8 @@ class Placer {
 
   // The lowest address at the segment's alignment where it overlaps neither
   // absolute code nor a segment placed before it. Code beyond the ROM (an
-  // error already) does not push an overflowing segment further out.
+  // error already) does not push an overflowing segment further out, so an
+  // overflow counts the segment's own bytes past the ROM's end.
   void PlaceByDefault(size_t s) {
     const Segment& segment = layout_.segments[s];
     uint64_t start = 0;
@@ -184,7 +185,7 @@ class Placer {
       if (stretch.start >= memory_.rom) break;
       if (stretch.end <= start || stretch.start == stretch.end) continue;
       if (stretch.start >= start + segment.size) break;
-      start = AlignUp(stretch.end, segment.alignment);
+      start = AlignUp(std::min<uint64_t>(stretch.end, memory_.rom), segment.alignment);
     }
     if (start + segment.size > memory_.rom) {
       diagnostics_.Error("CODE overflows " + SizeText(memory_.rom) + " by " +
