@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 #include "cli/command_line.h"
 #include "link/image.h"
@@ -13,18 +14,31 @@ namespace linker {
 
 namespace {
 
-// The moment of the run: SOURCE_DATE_EPOCH in UTC when it holds a number of
-// seconds, else the local clock; "19.04.1987 13:00:00".
+// The last moment whose date the map can show: 31.12.9999 23:59:59 UTC.
+constexpr long long LastEpoch = 253402300799;
+
+// SOURCE_DATE_EPOCH when it is a decimal number of seconds up to LastEpoch;
+// anything else gives no valid date and is ignored.
+std::optional<std::time_t> SourceDateEpoch() {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  long long seconds = 0;
+  for (const char* p = text; *p != '\0'; p++) {
+    if (*p < '0' || *p > '9') return std::nullopt;
+    seconds = seconds * 10 + (*p - '0');
+    if (seconds > LastEpoch) return std::nullopt;
+  }
+  return static_cast<std::time_t>(seconds);
+}
+
+// The moment of the run: SOURCE_DATE_EPOCH in UTC, else the local clock;
+// "19.04.1987 13:00:00".
 std::string RunDate() {
-  std::time_t now = std::time(nullptr);
   std::tm parts{};
-  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
-  char* end = nullptr;
-  long long seconds = epoch != nullptr ? std::strtoll(epoch, &end, 10) : 0;
-  if (epoch != nullptr && *epoch != '\0' && *end == '\0' && seconds >= 0) {
-    now = static_cast<std::time_t>(seconds);
-    gmtime_r(&now, &parts);
+  if (std::optional<std::time_t> epoch = SourceDateEpoch()) {
+    gmtime_r(&*epoch, &parts);
   } else {
+    std::time_t now = std::time(nullptr);
     localtime_r(&now, &parts);
   }
   char text[32];

@@ -77,6 +77,18 @@ if [ "$(id -u)" != 0 ]; then
   [ -c /dev/null ] || complain "/dev/null is no longer a device"
 fi
 
+# The map's date: SOURCE_DATE_EPOCH up to the last second of the year
+# 9999; a value beyond it gives no valid date and is ignored, as a value
+# that is no number is (the local clock gives a date in the years 1970 to
+# 9999 then, never the nonsense of an overflow).
+SOURCE_DATE_EPOCH=253402300799 "$link" u.r03 -o d.hex -m last.map
+grep -qx 'Date: 31.12.9999 23:59:59' last.map || complain "last.map: wrong date: $(grep Date last.map)"
+for value in 253402300800 99999999999999999 99999999999999999999 abc; do
+  SOURCE_DATE_EPOCH=$value "$link" u.r03 -o d.hex -m clock.map
+  grep -Eqx 'Date: [0-3][0-9]\.[01][0-9]\.(19[7-9][0-9]|[2-9][0-9]{3}) [0-2][0-9]:[0-5][0-9]:[0-6][0-9]' clock.map ||
+    complain "SOURCE_DATE_EPOCH=$value: not the clock's date: $(grep Date clock.map)"
+done
+
 # A signal while the map waits for a reader of its pipe, the image staged:
 # the temporary file goes, no image is left, the signal ends the run.
 set -m  # background jobs get the signals' default handling
