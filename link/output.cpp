@@ -197,16 +197,17 @@ std::optional<std::string> SameFileProblem(const std::vector<std::string>& input
 }
 
 std::optional<std::string> OutputSet::Stage(const std::string& path, const std::string& contents) {
-  std::string target = Target(path);
+  // Opened by the name as given: /dev/stdout links to a pipe by no name.
   struct stat found;
-  bool exists = stat(target.c_str(), &found) == 0;
+  bool exists = stat(path.c_str(), &found) == 0;
   if (exists && S_ISDIR(found.st_mode)) return std::strerror(EISDIR);
   if (exists && !S_ISREG(found.st_mode)) {
-    int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::strerror(errno);
     if (int error = WriteAndClose(fd, contents)) return std::strerror(error);
     return std::nullopt;
   }
+  std::string target = Target(path);
   Staged file{path, target, FolderOf(target) + ".mcs48link-XXXXXX", -1};
   int fd;
   {
@@ -248,9 +249,8 @@ void OutputSet::Discard() {
 }
 
 void RemoveOlderFile(const std::string& path) {
-  std::string target = Target(path);
   struct stat found;
-  if (lstat(target.c_str(), &found) == 0 && S_ISREG(found.st_mode)) unlink(target.c_str());
+  if (stat(path.c_str(), &found) == 0 && S_ISREG(found.st_mode)) unlink(Target(path).c_str());
 }
 
 }  // namespace linker

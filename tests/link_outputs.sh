@@ -72,6 +72,12 @@ run pipe 0 "" u.r03 -o pipe
 wait
 [ -p pipe ] || complain "the pipe was replaced"
 cmp -s piped u.want || complain "the pipe did not get the image"
+# /dev/stdout, a link to a pipe that has no name, is written directly.
+"$link" u.r03 -o e.hex -m /dev/stdout | cat >stdout.map
+status=${PIPESTATUS[0]}
+[ "$status" = 0 ] || complain "a map to /dev/stdout, a pipe: exit status $status"
+grep -q '^Command line: mcs48link u.r03 -o e.hex -m /dev/stdout$' stdout.map ||
+  complain "the map did not go through the pipe"
 if [ "$(id -u)" != 0 ]; then
   run null 0 "" u.r03 -o /dev/null
   [ -c /dev/null ] || complain "/dev/null is no longer a device"
