@@ -200,6 +200,7 @@ std::optional<std::string> OutputSet::Stage(const std::string& path, const std::
   // Opened by the name as given: /dev/stdout links to a pipe by no name.
   struct stat found;
   bool exists = stat(path.c_str(), &found) == 0;
+  if (!exists && errno == ELOOP) return std::strerror(ELOOP);
   if (exists && S_ISDIR(found.st_mode)) return std::strerror(EISDIR);
   if (exists && !S_ISREG(found.st_mode)) {
     int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
