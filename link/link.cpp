@@ -74,10 +74,10 @@ void WriteOutputs(const LinkResult& result, Diagnostics& diagnostics) {
       stage(options.symbols, SymbolFileText(result.inputs, result.chosen, result.symbols));
     }
   }
-  bool imageFailed = diagnostics.HasErrors();
-  if (imageFailed) files.Discard();
+  bool givenUp = diagnostics.HasErrors();  // link errors, or the image or symbol file failed
+  if (givenUp) files.Discard();
   if (!options.map.empty()) stage(options.map, MapText(result, RunDate()));
-  if (diagnostics.HasErrors() && !imageFailed) files.Discard();
+  if (diagnostics.HasErrors() && !givenUp) files.Discard();  // the map failed: nothing is written
   if (auto failure = files.Commit()) CannotWrite(failure->first, failure->second, diagnostics);
   if (diagnostics.HasErrors()) {
     RemoveOlderFile(options.output);
