@@ -29,13 +29,11 @@ class ContentsReader {
  private:
   void Take(const ModuleHeader& header) { out_.header = header; }
   void Take(const SegmentDefinition& segment) {
-    if (out_.partOf[segment.number] >= 0) return;  // a number given twice: the assembler reported it
     out_.partOf[segment.number] = static_cast<int16_t>(out_.segments.size());
     out_.segments.push_back(segment);
     out_.parts.emplace_back();
   }
   void Take(const ExternalDeclaration& external) {
-    if (out_.externalOf[external.number] >= 0) return;
     out_.externalOf[external.number] = static_cast<int16_t>(out_.externals.size());
     out_.externals.push_back(external);
   }

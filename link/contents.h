@@ -54,8 +54,8 @@ struct ModuleContents {
   std::vector<bool> externalUsed;
 };
 
-// Reads the records of a module the reader has checked: every number a
-// record names is defined in it.
+// Reads the records of a module the reader has checked: every segment a
+// record names is defined before it, every number defined once.
 ModuleContents ReadContents(const objfile::Module& module);
 
 }  // namespace linker

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 #include "cli/command_line.h"
 #include "link/image.h"
@@ -13,18 +14,31 @@ namespace linker {
 
 namespace {
 
-// The moment of the run: SOURCE_DATE_EPOCH in UTC when it holds a number of
-// seconds, else the local clock; "19.04.1987 13:00:00".
+// The last moment whose date the map can show: 31.12.9999 23:59:59 UTC.
+constexpr long long LastEpoch = 253402300799;
+
+// SOURCE_DATE_EPOCH when it is a decimal number of seconds up to LastEpoch;
+// anything else gives no valid date and is ignored.
+std::optional<std::time_t> SourceDateEpoch() {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  long long seconds = 0;
+  for (const char* p = text; *p != '\0'; p++) {
+    if (*p < '0' || *p > '9') return std::nullopt;
+    seconds = seconds * 10 + (*p - '0');
+    if (seconds > LastEpoch) return std::nullopt;
+  }
+  return static_cast<std::time_t>(seconds);
+}
+
+// The moment of the run: SOURCE_DATE_EPOCH in UTC, else the local clock;
+// "19.04.1987 13:00:00".
 std::string RunDate() {
-  std::time_t now = std::time(nullptr);
   std::tm parts{};
-  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
-  char* end = nullptr;
-  long long seconds = epoch != nullptr ? std::strtoll(epoch, &end, 10) : 0;
-  if (epoch != nullptr && *epoch != '\0' && *end == '\0' && seconds >= 0) {
-    now = static_cast<std::time_t>(seconds);
-    gmtime_r(&now, &parts);
+  if (std::optional<std::time_t> epoch = SourceDateEpoch()) {
+    gmtime_r(&*epoch, &parts);
   } else {
+    std::time_t now = std::time(nullptr);
     localtime_r(&now, &parts);
   }
   char text[32];
@@ -32,13 +46,42 @@ std::string RunDate() {
   return text;
 }
 
-void Write(const std::string& path, const std::string& contents, Diagnostics& diagnostics) {
-  if (auto problem = WriteFileAtomically(path, contents)) diagnostics.Fatal(path + ": cannot write: " + *problem);
-}
-
 void Report(const Diagnostics& diagnostics) {
   for (const Diagnostic& diagnostic : diagnostics.list) {
     std::fprintf(stderr, "mcs48link: %s\n", Describe(diagnostic).c_str());
+  }
+}
+
+void CannotWrite(const std::string& path, const std::string& cause, Diagnostics& diagnostics) {
+  diagnostics.Fatal(path + ": cannot write: " + cause);
+}
+
+// The image and the symbol file without errors, and the map. The image and
+// the symbol file take their names only when the map is complete too; with
+// any error both are given up and older ones removed. The map is written
+// after any error but its own, and tells of a failed image.
+void WriteOutputs(const LinkResult& result, Diagnostics& diagnostics) {
+  const Options& options = result.options;
+  OutputSet files;
+  auto stage = [&](const std::string& path, const std::string& contents) {
+    if (auto cause = files.Stage(path, contents)) CannotWrite(path, *cause, diagnostics);
+  };
+  if (!diagnostics.HasErrors()) {
+    stage(options.output, options.format == ImageFormat::Binary
+                              ? Binary(result.image, options.pad, options.fill)
+                              : IntelHex(result.image));
+    if (!diagnostics.HasErrors() && !options.symbols.empty()) {
+      stage(options.symbols, SymbolFileText(result.inputs, result.chosen, result.symbols));
+    }
+  }
+  bool givenUp = diagnostics.HasErrors();  // link errors, or the image or symbol file failed
+  if (givenUp) files.Discard();
+  if (!options.map.empty()) stage(options.map, MapText(result, RunDate()));
+  if (diagnostics.HasErrors() && !givenUp) files.Discard();  // the map failed: nothing is written
+  if (auto failure = files.Commit()) CannotWrite(failure->first, failure->second, diagnostics);
+  if (diagnostics.HasErrors()) {
+    RemoveOlderFile(options.output);
+    if (!options.symbols.empty()) RemoveOlderFile(options.symbols);
   }
 }
 
@@ -54,20 +97,8 @@ int Link(const Options& options) {
   Placement placement = PlaceSegments(inputs, chosen, layout, memory, options.places, diagnostics);
   Symbols symbols = ResolveSymbols(inputs, chosen, layout, placement, diagnostics);
   Image image = Relocate(inputs, chosen, layout, placement, symbols, memory, diagnostics);
-  if (diagnostics.HasErrors()) {
-    RemoveFile(options.output);
-    if (!options.symbols.empty()) RemoveFile(options.symbols);
-  } else {
-    Write(options.output,
-          options.format == ImageFormat::Binary ? Binary(image, options.pad, options.fill) : IntelHex(image),
-          diagnostics);
-    if (!options.symbols.empty()) Write(options.symbols, SymbolFileText(inputs, chosen, symbols), diagnostics);
-    if (diagnostics.HasErrors()) RemoveFile(options.output);
-  }
-  if (!options.map.empty()) {
-    LinkResult result{options, memory, inputs, chosen, layout, placement, symbols, image, diagnostics};
-    Write(options.map, MapText(result, RunDate()), diagnostics);
-  }
+  WriteOutputs(LinkResult{options, memory, inputs, chosen, layout, placement, symbols, image, diagnostics},
+               diagnostics);
   Report(diagnostics);
   return diagnostics.ExitStatus();
 }
@@ -80,6 +111,10 @@ int RunLinker(const std::vector<std::string>& arguments) {
   const Options& options = std::get<Options>(parsed);
   if (options.help) return cli::PrintHelp(HelpText);
   if (options.version) return cli::PrintVersion("mcs48link");
+  std::vector<OutputName> outputs{{"output", options.output}};
+  if (!options.map.empty()) outputs.push_back({"--map", options.map});
+  if (!options.symbols.empty()) outputs.push_back({"--symbols", options.symbols});
+  if (auto problem = SameFileProblem(options.inputs, outputs)) return cli::UsageError("mcs48link", *problem);
   return Link(options);
 }
 

@@ -131,6 +131,8 @@ class CommandLineParser {
     Options& options = options_;
     auto invalidNumber = [&] { return "invalid number '" + value + "' for --" + std::string(form.longName); };
     std::string_view name = form.longName;
+    bool isFile = name == "output" || name == "map" || name == "symbols";
+    if (isFile && value.empty()) return "option '--" + std::string(name) + "' requires a non-empty argument";
     if (name == "output") options.output = value;
     else if (name == "map") options.map = value;
     else if (name == "symbols") options.symbols = value;

@@ -1,40 +1,257 @@
 #include "link/output.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace linker {
 
-std::optional<std::string> WriteFileAtomically(const std::string& path, const std::string& contents) {
-  std::string folder = path.find('/') == std::string::npos ? "" : path.substr(0, path.find_last_of('/') + 1);
-  std::string temporary = folder + ".mcs48link-XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) return std::strerror(errno);
-  // mkstemp makes the file private; an output gets the usual permissions.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  size_t written = 0;
-  while (written < contents.size()) {
+namespace {
+
+// ---- The temporary files on a deadly signal ----
+
+// One slot for each output a link writes (image, symbol file, map). A
+// slot's path is complete before the slot is marked set, so the handler
+// never sees half a path; it only unlinks, which is async-signal-safe.
+struct SignalSlot {
+  char path[4096];
+  volatile std::sig_atomic_t set;
+};
+SignalSlot SignalSlots[3];
+
+extern "C" void RemoveTemporariesAndDie(int signal) {
+  for (const SignalSlot& slot : SignalSlots) {
+    if (slot.set) unlink(slot.path);
+  }
+  // The handler was reset on entry: the signal ends the run as it would have.
+  raise(signal);
+}
+
+// Interrupt, termination, hangup and a closed pipe end the run; a signal
+// the caller has made ignored (a background job) stays ignored.
+void InstallSignalHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int signal : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
+    struct sigaction old{};
+    if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction action{};
+    action.sa_handler = RemoveTemporariesAndDie;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+// The slot that now holds path, or -1 when the path is too long or every
+// slot is taken (the file is then not removed by a signal).
+int RemoveOnSignal(const std::string& path) {
+  if (path.size() >= sizeof SignalSlots[0].path) return -1;
+  for (SignalSlot& slot : SignalSlots) {
+    if (slot.set) continue;
+    InstallSignalHandlers();
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot.set = 1;
+    return static_cast<int>(&slot - SignalSlots);
+  }
+  return -1;
+}
+
+void ForgetOnSignal(int slot) {
+  if (slot >= 0) SignalSlots[slot].set = 0;
+}
+
+// The deadly signals held off while a temporary file is made and its name
+// put in a slot, so that no signal comes between the two.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t deadly;
+    sigemptyset(&deadly);
+    for (int signal : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) sigaddset(&deadly, signal);
+    sigprocmask(SIG_BLOCK, &deadly, &old_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// ---- Names ----
+
+// The folder part of path with its closing slash; "" for a bare name.
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The file path's bytes go to: symbolic links followed, also one whose
+// target is not there yet. A loop of links is left for the write to report.
+std::string Target(std::string path) {
+  for (int hops = 0; hops < 40; hops++) {
+    struct stat found;
+    if (lstat(path.c_str(), &found) != 0 || !S_ISLNK(found.st_mode)) return path;
+    std::string link(4096, '\0');
+    ssize_t length = readlink(path.c_str(), link.data(), link.size());
+    if (length < 0 || static_cast<size_t>(length) == link.size()) return path;
+    link.resize(static_cast<size_t>(length));
+    path = link.starts_with('/') ? link : FolderOf(path) + link;
+  }
+  return path;
+}
+
+// Which file a name is: a regular file by device and inode, or, when there
+// is none of that name, the folder by device and inode and the last name.
+struct Identity {
+  bool regular = false, missing = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;  // of a missing file
+
+  bool operator==(const Identity& other) const {
+    if (regular && other.regular) return device == other.device && inode == other.inode;
+    if (missing && other.missing) return device == other.device && inode == other.inode && name == other.name;
+    return false;
+  }
+};
+
+Identity IdentityOf(const std::string& path) {
+  Identity identity;
+  struct stat found;
+  if (stat(path.c_str(), &found) == 0) {
+    identity.regular = S_ISREG(found.st_mode);
+    identity.device = found.st_dev;
+    identity.inode = found.st_ino;
+    return identity;
+  }
+  if (errno != ENOENT) return identity;
+  std::string target = Target(path);
+  std::string folder = FolderOf(target);
+  if (stat(folder.empty() ? "." : folder.c_str(), &found) != 0) return identity;
+  identity.missing = true;
+  identity.device = found.st_dev;
+  identity.inode = found.st_ino;
+  identity.name = target.substr(folder.size());
+  return identity;
+}
+
+// ---- Writing ----
+
+int WriteAll(int fd, const std::string& contents) {
+  for (size_t written = 0; written < contents.size();) {
     ssize_t n = write(fd, contents.data() + written, contents.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
+    if (n < 0) return errno;
     written += static_cast<size_t>(n);
   }
-  int error = written == contents.size() ? 0 : errno;
+  return 0;
+}
+
+// Writes contents and closes fd; the cause of a failure, or 0.
+int WriteAndClose(int fd, const std::string& contents) {
+  int error = WriteAll(fd, contents);
   if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    std::remove(temporary.c_str());
-    return std::strerror(error);
+  return error;
+}
+
+// The permissions of a new file: 0666 less the umask.
+mode_t NewFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::optional<std::string> SameFileProblem(const std::vector<std::string>& inputs,
+                                           const std::vector<OutputName>& outputs) {
+  std::vector<Identity> inputIdentities;
+  for (const std::string& input : inputs) inputIdentities.push_back(IdentityOf(input));
+  std::vector<Identity> earlier;
+  for (const OutputName& output : outputs) {
+    Identity identity = IdentityOf(output.path);
+    std::string named = output.label + " '" + output.path + "'";
+    for (const Identity& input : inputIdentities) {
+      if (identity.regular && identity == input) return named + " is an input file";
+    }
+    for (size_t i = 0; i < earlier.size(); i++) {
+      if (identity == earlier[i]) {
+        std::string other = outputs[i].label.starts_with("--") ? outputs[i].label : "--" + outputs[i].label;
+        return named + " names the same file as " + other;
+      }
+    }
+    earlier.push_back(identity);
   }
   return std::nullopt;
 }
 
-void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
+std::optional<std::string> OutputSet::Stage(const std::string& path, const std::string& contents) {
+  // Opened by the name as given: /dev/stdout links to a pipe by no name.
+  struct stat found;
+  bool exists = stat(path.c_str(), &found) == 0;
+  if (!exists && errno == ELOOP) return std::strerror(ELOOP);
+  if (exists && S_ISDIR(found.st_mode)) return std::strerror(EISDIR);
+  if (exists && !S_ISREG(found.st_mode)) {
+    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    if (int error = WriteAndClose(fd, contents)) return std::strerror(error);
+    return std::nullopt;
+  }
+  std::string target = Target(path);
+  Staged file{path, target, FolderOf(target) + ".mcs48link-XXXXXX", -1};
+  int fd;
+  {
+    SignalsHeld held;
+    fd = mkostemp(file.temporary.data(), O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    file.signalSlot = RemoveOnSignal(file.temporary);
+  }
+  staged_.push_back(file);
+  fchmod(fd, NewFileMode());  // mkstemp makes the file private
+  if (int error = WriteAndClose(fd, contents)) return std::strerror(error);
+  return std::nullopt;
+}
+
+std::optional<std::pair<std::string, std::string>> OutputSet::Commit() {
+  for (size_t i = 0; i < staged_.size(); i++) {
+    Staged& file = staged_[i];
+    if (std::rename(file.temporary.c_str(), file.target.c_str()) == 0) {
+      ForgetOnSignal(file.signalSlot);
+      file.temporary.clear();
+      continue;
+    }
+    std::pair<std::string, std::string> failure{file.path, std::strerror(errno)};
+    for (size_t done = 0; done < i; done++) unlink(staged_[done].target.c_str());
+    Discard();
+    return failure;
+  }
+  staged_.clear();
+  return std::nullopt;
+}
+
+void OutputSet::Discard() {
+  for (const Staged& file : staged_) {
+    if (file.temporary.empty()) continue;
+    unlink(file.temporary.c_str());
+    ForgetOnSignal(file.signalSlot);
+  }
+  staged_.clear();
+}
+
+void RemoveOlderFile(const std::string& path) {
+  struct stat found;
+  if (stat(path.c_str(), &found) == 0 && S_ISREG(found.st_mode)) unlink(Target(path).c_str());
+}
 
 }  // namespace linker

@@ -91,38 +91,59 @@ class Placer {
         if (reach->isSegment && stretch.isSegment) {
           diagnostics_.Error(range + ": " + Owner(*reach) + " and " + Owner(stretch) + " overlap");
         } else {
-          diagnostics_.Error(range + ": " + Owner(*reach) + " and " + Owner(stretch) + " both place bytes there");
+          // Absolute code is named first, the segment over it second.
+          const Stretch& code = reach->isSegment ? stretch : *reach;
+          const Stretch& over = reach->isSegment ? *reach : stretch;
+          diagnostics_.Error(range + ": " + Owner(code) + " and " + Owner(over) + " both place bytes there");
         }
       }
       if (reach == nullptr || stretch.end > reach->end) reach = &stretch;
     }
   }
 
+  std::optional<size_t> FindSegment(const std::string& name) const {
+    for (size_t s = 0; s < layout_.segments.size(); s++) {
+      if (layout_.segments[s].name == name) return s;
+    }
+    return std::nullopt;
+  }
+
   void Carry(const PlaceCommand& command) {
     uint64_t top = memory_.Size(command.space) - 1;
+    if (command.start > top) {
+      // Its segments stay without an address rather than go elsewhere.
+      diagnostics_.Error("place command '" + command.text + "': " + HexAddress(command.start) + " lies beyond " +
+                         SpaceName(command.space) + " (" + Addresses(0, top + 1) + ")");
+      for (const std::string& name : command.names) {
+        if (auto s = FindSegment(name)) commanded_[*s] = true;
+      }
+      return;
+    }
     uint64_t end = std::min<uint64_t>(command.end.value_or(top), top) + 1;  // just past the range
     uint64_t low = command.start, high = end;  // the free range left for RSEG/COMMON and STACK
     for (const std::string& name : command.names) {
-      auto found = std::find_if(layout_.segments.begin(), layout_.segments.end(),
-                                [&](const Segment& s) { return s.name == name; });
-      if (found == layout_.segments.end()) {
+      std::optional<size_t> found = FindSegment(name);
+      if (!found) {
         diagnostics_.Error("place command '" + command.text + "' names segment " + name +
                            ", which no linked module defines");
         continue;
       }
-      size_t s = static_cast<size_t>(found - layout_.segments.begin());
+      size_t s = *found;
       if (commanded_[s]) {
         diagnostics_.Error("segment " + name + " is named in more than one place command");
         continue;
       }
       commanded_[s] = true;
-      const Segment& segment = *found;
+      const Segment& segment = layout_.segments[s];
       bool fits;
       uint64_t start;
       if (segment.type == objfile::SegmentType::Stack) {
-        start = high >= segment.size ? AlignDown(high - segment.size, segment.alignment) : 0;
+        // An empty stack begins at the range's last address (its end, just
+        // past its last byte, would lie beyond the range) and occupies nothing.
+        uint64_t top = segment.size == 0 ? high - 1 : high - std::min(high, segment.size);
+        start = AlignDown(top, segment.alignment);
         fits = high >= segment.size && start >= low;
-        if (fits) high = start;
+        if (fits && segment.size > 0) high = start;
       } else {
         start = AlignUp(low, segment.alignment);
         fits = start + segment.size <= high;
@@ -155,7 +176,8 @@ class Placer {
 
   // The lowest address at the segment's alignment where it overlaps neither
   // absolute code nor a segment placed before it. Code beyond the ROM (an
-  // error already) does not push an overflowing segment further out.
+  // error already) does not push an overflowing segment further out, so an
+  // overflow counts the segment's own bytes past the ROM's end.
   void PlaceByDefault(size_t s) {
     const Segment& segment = layout_.segments[s];
     uint64_t start = 0;
@@ -163,7 +185,7 @@ class Placer {
       if (stretch.start >= memory_.rom) break;
       if (stretch.end <= start || stretch.start == stretch.end) continue;
       if (stretch.start >= start + segment.size) break;
-      start = AlignUp(stretch.end, segment.alignment);
+      start = AlignUp(std::min<uint64_t>(stretch.end, memory_.rom), segment.alignment);
     }
     if (start + segment.size > memory_.rom) {
       diagnostics_.Error("CODE overflows " + SizeText(memory_.rom) + " by " +

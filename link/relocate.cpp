@@ -91,17 +91,20 @@ class Relocator {
                        std::to_string(field.range->min) + ".." + std::to_string(field.range->max));
   }
 
-  // One byte of the image; the parts of a COMMON segment must agree.
+  // One byte of the image; the parts of a COMMON segment must agree. Each
+  // pair of modules that disagree is reported once, where it first shows.
   void Put(size_t m, uint64_t address, uint8_t byte, std::optional<size_t> segment) {
     if (address >= image_.bytes.size()) return;  // beyond the ROM: reported by the placement
     if (segment && layout_.segments[*segment].type == objfile::SegmentType::Common) {
-      auto [found, isNew] = common_.try_emplace(address, CommonByte{m, byte});
-      if (!isNew && found->second.byte != byte && reported_.insert({*segment, found->second.module, m}).second) {
+      std::vector<CommonByte>& earlier = common_[address];
+      for (const CommonByte& other : earlier) {
+        if (other.byte == byte || other.module == m || !reported_.insert({*segment, other.module, m}).second) continue;
         const SegmentPlace& place = placement_.segments[*segment];
         diagnostics_.Error("COMMON segment " + layout_.segments[*segment].name + ": " +
-                           inputs_.modules[found->second.module].Label() + " and " + inputs_.modules[m].Label() +
+                           inputs_.modules[other.module].Label() + " and " + inputs_.modules[m].Label() +
                            " put different bytes at offset " + HexAddress(address - place.start));
       }
+      earlier.push_back({m, byte});
     }
     image_.bytes[address] = byte;
     image_.used[address] = true;
@@ -118,7 +121,7 @@ class Relocator {
   const Symbols& symbols_;
   Diagnostics& diagnostics_;
   Image image_;
-  std::map<uint64_t, CommonByte> common_;  // the first byte a COMMON part put at each address
+  std::map<uint64_t, std::vector<CommonByte>> common_;  // the bytes COMMON parts put at each address
   std::set<std::tuple<size_t, size_t, size_t>> reported_;  // segment and modules of a reported conflict
 };
 

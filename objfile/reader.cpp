@@ -40,11 +40,23 @@ std::optional<Reference> ReferenceOf(const Body& body) {
   return std::nullopt;
 }
 
-// Every segment and external a record of the module names must be defined
-// in it; the declaration of an external may follow its first use. Segment
-// alignments must lie within 0..31.
+// Every segment a record of the module names must be defined before it
+// (the assembler writes the definitions right after the header), every
+// external declared in it; the declaration of an external may follow its
+// first use. A number is defined or declared once; alignments lie within
+// 0..31.
 std::optional<Damage> CheckReferences(const Module& module) {
+  const std::string& name = module.Header().name;
   std::bitset<256> segments, externals;
+  for (const Record& record : module.records) {
+    auto* e = std::get_if<ExternalDeclaration>(&record.body);
+    if (e == nullptr) continue;
+    if (externals.test(e->number)) {
+      return Damage{record.offset, "external " + std::to_string(e->number) + " is declared twice in module " + name +
+                                       " " + TagText(record.tag)};
+    }
+    externals.set(e->number);
+  }
   for (const Record& record : module.records) {
     if (auto* s = std::get_if<SegmentDefinition>(&record.body)) {
       // An alignment is a number of low address bits a placement keeps.
@@ -52,12 +64,12 @@ std::optional<Damage> CheckReferences(const Module& module) {
         return Damage{record.offset, "alignment " + std::to_string(s->alignment) + " out of range 0.." +
                                          std::to_string(MaxAlignment) + " " + TagText(record.tag)};
       }
+      if (segments.test(s->number)) {
+        return Damage{record.offset, "segment " + std::to_string(s->number) + " is defined twice in module " + name +
+                                         " " + TagText(record.tag)};
+      }
       segments.set(s->number);
     }
-    if (auto* e = std::get_if<ExternalDeclaration>(&record.body)) externals.set(e->number);
-  }
-  const std::string& name = module.Header().name;
-  for (const Record& record : module.records) {
     std::optional<Reference> ref = ReferenceOf(record.body);
     if (!ref) continue;
     if (ref->external && !externals.test(ref->number)) {

@@ -221,6 +221,16 @@ TEST(ReaderTest, ReportsEveryKindOfDamageWithItsOffset) {
       {"undefined segment", File({59, 3, 0, 0, 0, 0}), 9, "segment 3 is not defined in module M (tag 59)"},
       {"undeclared external", File({23, 5, 0}), 9, "external 5 is not declared in module M (tag 23)"},
       {"alignment above 31", File({2, 32, 0, 1, 'S'}), 9, "alignment 32 out of range 0..31 (tag 2)"},
+      {"location before its segment", File({59, 2, 0, 0, 0, 0, 2, 0, 2, 1, 'S'}), 9,
+       "segment 2 is not defined in module M (tag 59)"},
+      {"public before its segment", File({7, 2, 0, 0, 0, 0, 1, 'P', 0, 2, 0, 2, 1, 'S'}), 9,
+       "segment 2 is not defined in module M (tag 7)"},
+      {"field before its segment", File({24, 2, 0, 2, 0, 2, 1, 'S'}), 9,
+       "segment 2 is not defined in module M (tag 24)"},
+      {"segment defined twice", File({2, 0, 2, 1, 'S', 3, 0, 2, 1, 'T'}), 14,
+       "segment 2 is defined twice in module M (tag 3)"},
+      {"external declared twice", File({5, 1, 1, 'X', 0, 5, 1, 1, 'Y', 0}), 14,
+       "external 1 is declared twice in module M (tag 5)"},
   };
   for (const DamageCase& c : cases) {
     ObjectFile file = ReadObjectFile(c.bytes);
