@@ -4,89 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/temporaries.h"
+
 namespace linker {
 
 namespace {
-
-// ---- The temporary files on a deadly signal ----
-
-// One slot for each output a link writes (image, symbol file, map). A
-// slot's path is complete before the slot is marked set, so the handler
-// never sees half a path; it only unlinks, which is async-signal-safe.
-struct SignalSlot {
-  char path[4096];
-  volatile std::sig_atomic_t set;
-};
-SignalSlot SignalSlots[3];
-
-extern "C" void RemoveTemporariesAndDie(int signal) {
-  for (const SignalSlot& slot : SignalSlots) {
-    if (slot.set) unlink(slot.path);
-  }
-  // The handler was reset on entry: the signal ends the run as it would have.
-  raise(signal);
-}
-
-// Interrupt, termination, hangup and a closed pipe end the run; a signal
-// the caller has made ignored (a background job) stays ignored.
-void InstallSignalHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (int signal : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
-    struct sigaction old{};
-    if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-    struct sigaction action{};
-    action.sa_handler = RemoveTemporariesAndDie;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(signal, &action, nullptr);
-  }
-}
-
-// The slot that now holds path, or -1 when the path is too long or every
-// slot is taken (the file is then not removed by a signal).
-int RemoveOnSignal(const std::string& path) {
-  if (path.size() >= sizeof SignalSlots[0].path) return -1;
-  for (SignalSlot& slot : SignalSlots) {
-    if (slot.set) continue;
-    InstallSignalHandlers();
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    slot.set = 1;
-    return static_cast<int>(&slot - SignalSlots);
-  }
-  return -1;
-}
-
-void ForgetOnSignal(int slot) {
-  if (slot >= 0) SignalSlots[slot].set = 0;
-}
-
-// The deadly signals held off while a temporary file is made and its name
-// put in a slot, so that no signal comes between the two.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t deadly;
-    sigemptyset(&deadly);
-    for (int signal : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) sigaddset(&deadly, signal);
-    sigprocmask(SIG_BLOCK, &deadly, &old_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
 
 // ---- Names ----
 
@@ -212,10 +139,10 @@ std::optional<std::string> OutputSet::Stage(const std::string& path, const std::
   Staged file{path, target, FolderOf(target) + ".mcs48link-XXXXXX", -1};
   int fd;
   {
-    SignalsHeld held;
+    cli::SignalsHeld held;
     fd = mkostemp(file.temporary.data(), O_CLOEXEC);
     if (fd < 0) return std::strerror(errno);
-    file.signalSlot = RemoveOnSignal(file.temporary);
+    file.signalSlot = cli::RemoveOnSignal(file.temporary);
   }
   staged_.push_back(file);
   fchmod(fd, NewFileMode());  // mkstemp makes the file private
@@ -227,7 +154,7 @@ std::optional<std::pair<std::string, std::string>> OutputSet::Commit() {
   for (size_t i = 0; i < staged_.size(); i++) {
     Staged& file = staged_[i];
     if (std::rename(file.temporary.c_str(), file.target.c_str()) == 0) {
-      ForgetOnSignal(file.signalSlot);
+      cli::ForgetOnSignal(file.signalSlot);
       file.temporary.clear();
       continue;
     }
@@ -241,10 +168,10 @@ std::optional<std::pair<std::string, std::string>> OutputSet::Commit() {
 }
 
 void OutputSet::Discard() {
-  for (const Staged& file : staged_) {
+  for (Staged& file : staged_) {
     if (file.temporary.empty()) continue;
     unlink(file.temporary.c_str());
-    ForgetOnSignal(file.signalSlot);
+    cli::ForgetOnSignal(file.signalSlot);
   }
   staged_.clear();
 }

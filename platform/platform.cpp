@@ -7,15 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+
+#include "cli/temporaries.h"
 
 namespace {
 
@@ -41,63 +41,6 @@ bool ConsoleFailed() {
 
 [[noreturn]] void StopForConsole() {
   FatalStop("Could not write to the console: " + Reason(ConsoleFailure));
-}
-
-// ---- The temporary output files on a signal ----
-
-// The temporary files that a deadly signal removes, one slot for each file
-// written at once (the list file and the object file). A slot's path is
-// filled in before the slot is marked set, so the handler never sees half
-// a path.
-struct SignalSlot {
-  char path[4096];
-  volatile std::sig_atomic_t set;
-};
-SignalSlot SignalSlots[2];
-
-extern "C" void RemoveTemporariesAndDie(int signal) {
-  for (const SignalSlot& slot : SignalSlots) {
-    if (slot.set) unlink(slot.path);
-  }
-  // The handler was reset on entry: the signal ends the run once this returns.
-  raise(signal);
-}
-
-// Interrupt, termination, hangup and a closed pipe end the run; a signal
-// the caller has made ignored (a background job) stays ignored.
-void InstallSignalHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (int signal : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
-    struct sigaction old{};
-    if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-    struct sigaction action{};
-    action.sa_handler = RemoveTemporariesAndDie;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(signal, &action, nullptr);
-  }
-}
-
-// The slot that now holds the path; -1 (the file is not removed by a
-// signal) when the path is too long or every slot is taken.
-int RemoveOnSignal(const std::string& path) {
-  if (path.size() >= sizeof SignalSlots[0].path) return -1;
-  for (SignalSlot& slot : SignalSlots) {
-    if (slot.set) continue;
-    InstallSignalHandlers();
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    slot.set = 1;
-    return static_cast<int>(&slot - SignalSlots);
-  }
-  return -1;
-}
-
-void ForgetOnSignal(int& slot) {
-  if (slot >= 0) SignalSlots[slot].set = 0;
-  slot = -1;
 }
 
 // The permission bits a file newly created by the program gets.
@@ -308,10 +251,13 @@ bool ByteWriter::Open(const std::string& path) {
 
 bool ByteWriter::OpenTemporary(unsigned mode) {
   std::string pattern = (FolderOf(target) / ".mcs48asm-XXXXXX").string();
-  descriptor = mkostemp(pattern.data(), O_CLOEXEC);
-  if (descriptor < 0) return false;
-  temporary = pattern;
-  signalSlot = RemoveOnSignal(temporary);
+  {
+    cli::SignalsHeld held;
+    descriptor = mkostemp(pattern.data(), O_CLOEXEC);
+    if (descriptor < 0) return false;
+    temporary = pattern;
+    signalSlot = cli::RemoveOnSignal(temporary);
+  }
   struct stat found;
   if (fchmod(descriptor, mode) != 0 || fstat(descriptor, &found) != 0) {
     Discard();
@@ -370,7 +316,7 @@ void ByteWriter::Commit() {
   Finish();
   if (temporary.empty()) return;
   if (rename(temporary.c_str(), target.c_str()) != 0) Fail(errno);
-  ForgetOnSignal(signalSlot);
+  cli::ForgetOnSignal(signalSlot);
   temporary.clear();
 }
 
@@ -380,7 +326,7 @@ void ByteWriter::Discard() {
   used = 0;
   if (!temporary.empty()) {
     unlink(temporary.c_str());
-    ForgetOnSignal(signalSlot);
+    cli::ForgetOnSignal(signalSlot);
     temporary.clear();
   }
   identity = targetIdentity = folder = FileIdentity{};

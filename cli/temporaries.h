@@ -1,0 +1,33 @@
+// Temporary output files that a deadly signal removes: an output is written
+// to a temporary file and renamed when complete, so an interrupted run must
+// not leave the temporary file behind.
+#pragma once
+#include <signal.h>
+
+#include <string>
+
+namespace cli {
+
+// Registers path for removal when SIGHUP, SIGINT, SIGPIPE or SIGTERM ends
+// the program (a signal the caller made ignored stays ignored). Returns the
+// slot, or -1 when the path is too long or every slot is taken; the file is
+// then not removed by a signal.
+int RemoveOnSignal(const std::string& path);
+// The file of the slot is renamed or removed: a signal leaves it alone. The
+// slot becomes -1.
+void ForgetOnSignal(int& slot);
+
+// The deadly signals held off while a temporary file is made and
+// registered, so that none comes between the two.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+}  // namespace cli
