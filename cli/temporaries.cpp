@@ -1,5 +1,6 @@
 #include "cli/temporaries.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -63,6 +64,12 @@ int RemoveOnSignal(const std::string& path) {
 void ForgetOnSignal(int& slot) {
   if (slot >= 0) SignalSlots[slot].set = 0;
   slot = -1;
+}
+
+unsigned NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
 }
 
 SignalsHeld::SignalsHeld() {

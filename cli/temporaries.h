@@ -17,6 +17,10 @@ int RemoveOnSignal(const std::string& path);
 // slot becomes -1.
 void ForgetOnSignal(int& slot);
 
+// The permission bits a new output gets (0666 less the umask): mkstemp
+// makes its temporary file private.
+unsigned NewFileMode();
+
 // The deadly signals held off while a temporary file is made and
 // registered, so that none comes between the two.
 class SignalsHeld {

@@ -93,12 +93,6 @@ int WriteAndClose(int fd, const std::string& contents) {
 }
 
 // The permissions of a new file: 0666 less the umask.
-mode_t NewFileMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 std::optional<std::string> SameFileProblem(const std::vector<std::string>& inputs,
@@ -145,7 +139,7 @@ std::optional<std::string> OutputSet::Stage(const std::string& path, const std::
     file.signalSlot = cli::RemoveOnSignal(file.temporary);
   }
   staged_.push_back(file);
-  fchmod(fd, NewFileMode());  // mkstemp makes the file private
+  fchmod(fd, cli::NewFileMode());  // mkstemp makes the file private
   if (int error = WriteAndClose(fd, contents)) return std::strerror(error);
   return std::nullopt;
 }

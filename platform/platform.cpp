@@ -43,13 +43,6 @@ bool ConsoleFailed() {
   FatalStop("Could not write to the console: " + Reason(ConsoleFailure));
 }
 
-// The permission bits a file newly created by the program gets.
-unsigned NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 std::string LowerAscii(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -241,7 +234,7 @@ bool ByteWriter::Open(const std::string& path) {
   const bool exists = stat(target.c_str(), &found) == 0;
   targetIdentity = exists ? IdentityOf(found) : FileIdentity{};
   folder = IdentityOfPath(FolderOf(target).string());
-  if (!exists) return OpenTemporary(NewFileMode());
+  if (!exists) return OpenTemporary(cli::NewFileMode());
   if (S_ISDIR(found.st_mode)) return false;
   if (!S_ISREG(found.st_mode)) return OpenDirect();
   // A file that may not be written is refused, as writing it in place would be.
