@@ -92,7 +92,6 @@ int WriteAndClose(int fd, const std::string& contents) {
   return error;
 }
 
-// The permissions of a new file: 0666 less the umask.
 }  // namespace
 
 std::optional<std::string> SameFileProblem(const std::vector<std::string>& inputs,
