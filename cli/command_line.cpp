@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/version.h"
+#include "cli/version.h"
 
 namespace cli {
 namespace {

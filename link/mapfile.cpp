@@ -4,7 +4,7 @@
 
 #include "cli/hex.h"
 #include "link/text.h"
-#include "platform/version.h"
+#include "cli/version.h"
 
 namespace linker {
 
