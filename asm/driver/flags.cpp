@@ -14,7 +14,7 @@ struct FlagRow {
   bool ProgramFlags::*setting;
 };
 
-//   flag              setting
+//   flag                      setting
 constexpr FlagRow FlagTable[] = {
     {"--help",                 &ProgramFlags::help},
     {"--version",              &ProgramFlags::version},
