@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::FILE* f = std::fopen("fuzz.s03", "wb")) {
     if (size > 0) std::fwrite(data, 1, size, f);
     std::fclose(f);
-    RunAssembler("fuzz.s03,fuzz.lst,fuzz.r03 x");
+    // Inputs of odd length are assembled with the linker's branch records.
+    RunAssembler("fuzz.s03,fuzz.lst,fuzz.r03 x", RunFlags{.relocatableBranches = size % 2 == 1});
     // The next run would release these at its start; releasing them now keeps
     // the heap balanced per input, so the fuzzer's leak check only fires on
     // real leaks (and does not rerun every input under the leak scanner).
