@@ -102,9 +102,10 @@ class Relocator {
       std::optional<uint32_t> target = TargetOf(m, branch);
       if (!target) continue;
       int64_t value = static_cast<int32_t>(*target);
-      BranchResult result = ComputeBranch(branch.reach, branch.opcode, address + branch.offset, value, image_.bytes.size());
+      uint64_t at = address + branch.offset;
+      BranchResult result = ComputeBranch(branch.reach, branch.opcode, at, value, image_.bytes.size());
       if (!result.inReach) {
-        ReportReach(m, branch, address + branch.offset, value, result, segment);
+        ReportReach(m, branch, at, value, result, segment);
         continue;
       }
       Chunk& chunk = chunks[branch.chunk];
@@ -138,10 +139,10 @@ class Relocator {
       if (branch.addend != 0) symbol += (branch.addend > 0 ? "+" : "") + std::to_string(branch.addend);
       symbol += " = ";
     }
-    std::string area = branch.reach == objfile::Reach::Bank ? "bank " : "page ";
-    diagnostics_.Error(inputs_.modules[m].Label() + ": " + where + ": target " + symbol + value + " lies outside " + area +
-                       std::to_string(result.area) + " (" + HexAddress(result.first) + "-" + HexAddress(result.last) +
-                       ")");
+    std::string area = (branch.reach == objfile::Reach::Bank ? "bank " : "page ") + std::to_string(result.area) +
+                       " (" + HexAddress(result.first) + "-" + HexAddress(result.last) + ")";
+    diagnostics_.Error(inputs_.modules[m].Label() + ": " + where + ": target " + symbol + value + " lies outside " +
+                       area);
   }
 
   // One byte of the image; the parts of a COMMON segment must agree. Each

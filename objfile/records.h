@@ -246,7 +246,8 @@ struct ModuleEnd {
 struct EndOfFile {};
 
 using Body = std::variant<ModuleHeader, SegmentDefinition, ExternalDeclaration, PublicSymbol, LocalSymbol,
-                          RangeSelector, RelocatedField, BytePart, Branch, Data, Location, ErrorMarker, ModuleEnd, EndOfFile>;
+                          RangeSelector, RelocatedField, BytePart, Branch, Data, Location, ErrorMarker, ModuleEnd,
+                          EndOfFile>;
 
 struct Record {
   size_t offset = 0;           // of the tag in the file
