@@ -8,6 +8,7 @@
 #include "asm/directives/segments.h"
 #include "asm/driver/options.h"
 #include "asm/driver/statement.h"
+#include "asm/encode/codegen.h"
 #include "asm/encode/instructions.h"
 #include "asm/listing/listing.h"
 #include "asm/listing/symlist.h"
@@ -116,8 +117,9 @@ int Assemble(const std::string& commandTail) {
 
 }  // namespace
 
-int RunAssembler(const std::string& commandTail, bool gnuErrors) {
-  Diag.GnuErrors = gnuErrors;
+int RunAssembler(const std::string& commandTail, const RunFlags& flags) {
+  Diag.GnuErrors = flags.gnuErrors;
+  Codegen.RelocatableBranches = flags.relocatableBranches;
   int status = Assemble(commandTail);
   // A file or the console failing while closing stops the run as well; the
   // failing one is closed by then, so the loop ends.

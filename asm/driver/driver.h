@@ -52,8 +52,13 @@ extern DriverState Driver;
 
 inline PassRecord& ThisPass() { return Driver.Pass[Driver.CurrentPass]; }
 
-// Runs one whole assembly; commandTail is the arguments joined by blanks;
-// gnuErrors also sends every report to standard error in the GNU form.
+// The program flags that change an assembly; each run sets them afresh.
+struct RunFlags {
+  bool gnuErrors = false;            // every report also on standard error in the GNU form
+  bool relocatableBranches = false;  // the linker completes branches out of the absolute segment
+};
+
+// Runs one whole assembly; commandTail is the arguments joined by blanks.
 // Returns the exit status: 0 no error, 1 errors reported, 2 fatal stop.
-int RunAssembler(const std::string& commandTail, bool gnuErrors = false);
+int RunAssembler(const std::string& commandTail, const RunFlags& flags = {});
 void AssemblePass();

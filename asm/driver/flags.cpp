@@ -1,5 +1,5 @@
-// The program flags: --help, --version and --gnu-errors, before the command
-// tail of file names and options.
+// The program flags: --help, --version, --gnu-errors and
+// --relocatable-branches, before the command tail of file names and options.
 #include "asm/driver/flags.h"
 
 #include <string_view>
@@ -14,15 +14,17 @@ struct FlagRow {
   bool ProgramFlags::*setting;
 };
 
-//   flag              setting
+//   flag                      setting
 constexpr FlagRow FlagTable[] = {
-    {"--help",       &ProgramFlags::help},
-    {"--version",    &ProgramFlags::version},
-    {"--gnu-errors", &ProgramFlags::gnuErrors},
+    {"--help",                 &ProgramFlags::help},
+    {"--version",              &ProgramFlags::version},
+    {"--gnu-errors",           &ProgramFlags::gnuErrors},
+    {"--relocatable-branches", &ProgramFlags::relocatableBranches},
 };
 
 constexpr std::string_view UsageLines[] = {
-    "Usage: mcs48asm [--help] [--version] [--gnu-errors] [source [list [object [options]]]]",
+    "Usage: mcs48asm [--help] [--version] [--gnu-errors] [--relocatable-branches]",
+    "                [source [list [object [options]]]]",
     "",
     "Assembles an MCS-48 source file into an object file and a list file.",
     "Answers missing from the command line are asked for at prompts.",
@@ -33,6 +35,10 @@ constexpr std::string_view UsageLines[] = {
     "  --gnu-errors  also report every error on standard error as",
     "                FILE:LINE:COLUMN: error: MESSAGE, the form editors read;",
     "                the console then leaves its copy of the report out",
+    "  --relocatable-branches",
+    "                JMP, CALL, DJNZ and the conditional jumps in a relocatable",
+    "                segment or to a relocatable or external target are left to",
+    "                the linker, which fills in and checks their target bits",
     "",
     "Answers, separated by blanks or single commas:",
     "  source        the source file (NAME.qrc, then NAME.s03, without an extension)",

@@ -7,6 +7,7 @@ struct ProgramFlags {
   bool help = false;       // --help: usage on standard output
   bool version = false;    // --version: the product line and the tool chain's version
   bool gnuErrors = false;  // --gnu-errors: reports also in the GNU form on standard error
+  bool relocatableBranches = false;  // --relocatable-branches: the linker completes branches
   std::string unknown;     // the first flag not known; empty when every one was
   int tailStart = 1;       // the first argument of the command tail
 };

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     if (i > flags.tailStart) tail += ' ';
     tail += argv[i];
   }
-  const int status = RunAssembler(tail, flags.gnuErrors);
+  const int status = RunAssembler(tail, {flags.gnuErrors, flags.relocatableBranches});
   ConsoleFlush();
   return status;
 }

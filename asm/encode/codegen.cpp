@@ -1,5 +1,6 @@
 // Code generation for the instruction groups 41..48: opcode offsets from
-// the operands, operand bytes and the in-page and in-bank branch checks.
+// the operands, operand bytes, and the in-page and in-bank branches, checked
+// here or left to the linker.
 #include "asm/encode/codegen.h"
 
 #include <utility>
@@ -10,6 +11,8 @@
 #include "asm/encode/operands.h"
 #include "asm/expr/expr.h"
 #include "asm/object/object.h"
+
+CodegenState Codegen;
 
 namespace {
 
@@ -67,11 +70,14 @@ void GenerateFlagSelect() {
 }
 
 // The checks shared by both branch groups; the target must lie within
-// range of the instruction's second byte.
+// range of the instruction's second byte. With --relocatable-branches a
+// branch of a relocatable segment gets here only for a target the linker
+// cannot place, and is reported for that alone.
 void CheckBranch(int targetResult, uint8_t alignmentNeeded, Value32 range) {
   const ResultEntry& target = Expr.ResultStack[targetResult];
   if (!SameRelocation(targetResult)) ReportError(PassTwo, ErrRelocation);
-  if (Segments.Relocatable && Segments.Alignment[Segments.SegmentNumber] < alignmentNeeded) {
+  if (Segments.Relocatable && !Codegen.RelocatableBranches &&
+      Segments.Alignment[Segments.SegmentNumber] < alignmentNeeded) {
     ReportError(PassOne, ErrShortBranch);
   }
   Value32 next, distance;
@@ -84,8 +90,27 @@ void CheckBranch(int targetResult, uint8_t alignmentNeeded, Value32 range) {
 // segment: the alignment check guards it.
 void EmitTargetByte(const ResultEntry& target) { EmitField(FieldByte, target.Value & 0xFF, 0, 0, 3); }
 
+// With --relocatable-branches the linker completes a branch to a
+// relocatable or external target, and every branch of a relocatable
+// segment whose target is absolute: it knows the final addresses. Other
+// kinds of target stay refused by CheckBranch.
+bool LinkerCompletes(const ResultEntry& target) {
+  if (!Codegen.RelocatableBranches) return false;
+  return target.Kind == Relocatable || target.Kind == External ||
+         (target.Kind == Absolute && Segments.Relocatable);
+}
+
+// The opcode goes out as it stands: bank bits are the linker's to add.
+void EmitLinkedBranch(uint8_t baseTag, const ResultEntry& target) {
+  EmitBranchRecord(baseTag, static_cast<uint8_t>(Ops.Opcode), target.Value, target.Kind, target.RelocNumber);
+}
+
 void GenerateInPageJump() {
   const ResultEntry& target = Expr.ResultStack[Ops.Operands[0].result];
+  if (LinkerCompletes(target)) {
+    EmitLinkedBranch(TagPageBranch, target);
+    return;
+  }
   CheckBranch(Ops.Operands[0].result, PageAlignment, 0xFF);
   EmitOpcode();
   EmitTargetByte(target);
@@ -93,6 +118,10 @@ void GenerateInPageJump() {
 
 void GenerateJmpCall() {
   const ResultEntry& target = Expr.ResultStack[Ops.Operands[0].result];
+  if (LinkerCompletes(target)) {
+    EmitLinkedBranch(TagBankBranch, target);
+    return;
+  }
   CheckBranch(Ops.Operands[0].result, BankAlignment, 0x7FF);
   Ops.Opcode += (LowWord(target.Value) >> 8) % 8 * 32;
   EmitOpcode();

@@ -28,6 +28,8 @@ static_assert(WordRange[0].min == WordRange[6].min && WordRange[0].max == WordRa
 
 // The selector of relocated fields' range check, and of low-word halves.
 constexpr int WidestSelector = 6;
+// The ranges of a branch record's target (0..65535) and addend (-32768..32767).
+constexpr int UnsignedSelector = 3, SignedSelector = 2;
 // Added to a relocated byte or word tag when the value is negative.
 constexpr uint8_t NegativeTagOffset = 4;
 
@@ -280,6 +282,20 @@ bool SameRelocation(int k) {
   const ResultEntry& result = Expr.ResultStack[k];
   uint8_t segmentKind = Segments.Relocatable ? Relocatable : Absolute;
   return result.Kind == segmentKind && LowByte(result.RelocNumber) == Segments.SegmentNumber;
+}
+
+// The code bytes are the opcode and the target's low byte, as known here;
+// the addend's high byte only serves the linker. The addend is signed, an
+// absolute target is not.
+void EmitBranchRecord(uint8_t baseTag, uint8_t opcode, Value32 target, uint8_t kind, uint16_t number) {
+  if (!Conditional.Assembling) return;
+  const bool absolute = kind == Absolute;
+  CheckRange(target, WordRange[absolute ? UnsignedSelector : SignedSelector]);
+  WriteObjectByte(baseTag + (absolute ? 2 : RelocatedTagOffset(kind)));
+  WriteObjectByte(absolute ? 0 : LowByte(number));
+  EmitCodeByte(opcode);
+  WriteObjectByte(ValueByte(target, 1));
+  EmitCodeByte(ValueByte(target, 0));
 }
 
 void WriteModuleEnd() {

@@ -31,6 +31,8 @@ enum ObjectRecordTag : uint8_t {
   TagRelocatedByte = 22,        // 22..25 relocatable, external, segment begin, segment end
   TagPartRelocatable = 30, TagPartExternal = 31,
   TagRelocatedWord = 32,        // 32..35 as 22..25
+  TagBankBranch = 40,           // 40..42 JMP, CALL to a relocatable, external, absolute target
+  TagPageBranch = 43,           // 43..45 the in-page jumps, as 40..42
   TagRelocatedLong = 50,        // 50..53 as 22..25
   TagAbsoluteByte = 54, TagAbsoluteWord = 55, TagAbsoluteLong = 56, TagByteString = 57,
   TagLocationAbsolute = 58, TagLocationRelocatable = 59, TagModuleErrors = 60,
@@ -55,6 +57,10 @@ void WriteSegmentDefinition(uint8_t tag, uint8_t alignment, uint8_t number, cons
 void EmitField(int format, Value32 value, uint8_t kind, uint16_t number, int selector);
 void EmitResultField(int format, int k, int selector);
 bool SameRelocation(int k);
+// A branch the linker completes, in place of its two code bytes: the tag
+// (base 40 or 43, by the target's kind: relocatable, external, absolute),
+// the segment or external number, the opcode, the addend or target.
+void EmitBranchRecord(uint8_t baseTag, uint8_t opcode, Value32 target, uint8_t kind, uint16_t number);
 // The trailer of the module: the error mark and the end record (pass two).
 void WriteModuleEnd();
 // The check sum word, high byte first; it does not advance the check sum.

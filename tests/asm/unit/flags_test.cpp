@@ -42,6 +42,16 @@ TEST(ProgramFlags, FlagsComeBeforeTheCommandTail) {
   }
 }
 
+TEST(ProgramFlags, RelocatableBranchesIsAFlagOfItsOwn) {
+  EXPECT_FALSE(Read({"prog"}).relocatableBranches);
+  const ProgramFlags flags = Read({"--relocatable-branches", "--gnu-errors", "prog"});
+  EXPECT_TRUE(flags.relocatableBranches);
+  EXPECT_TRUE(flags.gnuErrors);
+  EXPECT_EQ(flags.tailStart, 3);
+  EXPECT_FALSE(Read({"--gnu-errors"}).relocatableBranches);
+  EXPECT_EQ(Read({"--relocatable-branch"}).unknown, "--relocatable-branch");
+}
+
 TEST(ProgramFlags, VersionAndUnknownFlagTexts) {
   EXPECT_EQ(VersionText(), "    Vellumcrafts 8048/41A Assembler V1.00/MD1\nmcs48asm (mcs48asm tool chain) 1.1.0\n");
   EXPECT_EQ(UnknownFlagText("--x"), "mcs48asm: unknown flag --x (mcs48asm --help lists the flags)\n");

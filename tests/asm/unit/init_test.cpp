@@ -60,10 +60,10 @@ struct RunOutput {
   std::string console, list, object;
 };
 
-RunOutput Assemble(const std::string& commandTail) {
+RunOutput Assemble(const std::string& commandTail, const RunFlags& flags = {}) {
   RunOutput out;
   testing::internal::CaptureStdout();
-  out.status = RunAssembler(commandTail);
+  out.status = RunAssembler(commandTail, flags);
   out.console = testing::internal::GetCapturedStdout();
   out.list = ReadWholeFile("twice.lst");
   out.object = ReadWholeFile("twice.r03");
@@ -98,6 +98,16 @@ TEST_F(TwoRuns, SecondRunInTheSameProcessWritesTheSameFiles) {
   EXPECT_EQ(second.console, first.console);
   EXPECT_EQ(second.list, first.list);
   EXPECT_EQ(second.object, first.object);
+}
+
+// The program flags hold for their own run only.
+TEST_F(TwoRuns, FlagsDoNotOutliveTheirRun) {
+  const RunOutput plain = Assemble("twice,twice,twice");
+  const RunOutput flagged = Assemble("twice,twice,twice", {.gnuErrors = false, .relocatableBranches = true});
+  const RunOutput after = Assemble("twice,twice,twice");
+  EXPECT_NE(flagged.object, plain.object);  // CALL EXT1 and JMP START became branch records
+  EXPECT_EQ(after.object, plain.object);
+  EXPECT_EQ(after.list, plain.list);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The object writer run in-process on a temporary file: value fields of
 // every format and relocation kind, range records, the write switch of the
-// passes, the module header and end, the check sum, and DB/DW/DD.
+// passes, the module header and end, the check sum, DB/DW/DD, and the
+// branch records of --relocatable-branches.
 #include "asm/object/object.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,9 @@
 #include "asm/driver/driver.h"
 #include "asm/driver/options.h"
 #include "asm/driver/statement.h"
+#include "asm/encode/codegen.h"
 #include "asm/encode/instructions.h"
+#include "asm/encode/operands.h"
 #include "asm/expr/expr.h"
 #include "asm/lexer/scanner.h"
 #include "asm/symbols/symtab.h"
@@ -125,6 +128,8 @@ class ObjectTest : public testing::Test {
 
 const std::string NoError;
 const std::string OutOfRange(MessageTable[ErrValueOutOfRange]);
+const std::string Relocation(MessageTable[ErrRelocation]);
+const std::string ShortBranch(MessageTable[ErrShortBranch]);
 const std::string TypeConflict(MessageTable[ErrTypeConflict]);
 const std::string NotAllowed(MessageTable[ErrOperatorNotAllowed]);
 
@@ -536,6 +541,127 @@ TEST_F(ObjectTest, DataInPassOneCountsTheSameBytes) {
   EXPECT_EQ(CodeBytes(), (Bytes{'A', 'B', 'C', 0x2C, 1}));
   EXPECT_EQ(message, "");
   EXPECT_EQ(Written(), Bytes{});
+}
+
+struct BranchCase {
+  const char* what;
+  bool flag;                // --relocatable-branches
+  bool relocatable;         // the current segment: number 1, aligned to 4 bits; else ASEG
+  Value32 location;
+  uint8_t group;
+  uint16_t base;            // the table's opcode
+  ResultEntry target;
+  Bytes file;               // pass two's records
+  Bytes code;               // listed and counted
+  const std::string& passOne;
+  const std::string& passTwo;
+};
+
+constexpr uint16_t KindExpression = 2, KindR3 = 11;
+
+// Segment numbers: 1 the current relocatable segment, 2 another; external 3.
+const BranchCase BranchCases[] = {
+    // the linker completes them: JMP and CALL (tags 40..42)
+    {"CALL EXT", true, false, 0, GroupJmpCall, 0x14, {0, External, 3, true},
+     {41, 3, 0x14, 0x00, 0x00}, {0x14, 0x00}, NoError, NoError},
+    {"CALL EXT+345H", true, false, 0x7FE, GroupJmpCall, 0x14, {0x345, External, 3, true},
+     {41, 3, 0x14, 0x03, 0x45}, {0x14, 0x45}, NoError, NoError},
+    {"CALL EXT-2", true, true, 0, GroupJmpCall, 0x14, {-2, External, 3, true},
+     {41, 3, 0x14, 0xFF, 0xFE}, {0x14, 0xFE}, NoError, NoError},
+    {"JMP L in its unaligned RSEG", true, true, 0x10, GroupJmpCall, 0x04, {0x345, Relocatable, 1, true},
+     {40, 1, 0x04, 0x03, 0x45}, {0x04, 0x45}, NoError, NoError},
+    {"JMP L of another RSEG from ASEG", true, false, 0, GroupJmpCall, 0x04, {0x12, Relocatable, 2, true},
+     {40, 2, 0x04, 0x00, 0x12}, {0x04, 0x12}, NoError, NoError},
+    {"JMP 345H in RSEG", true, true, 0, GroupJmpCall, 0x04, {0x345, Absolute, 0, true},
+     {42, 0, 0x04, 0x03, 0x45}, {0x04, 0x45}, NoError, NoError},
+    // the in-page jumps and DJNZ (tags 43..45)
+    {"JB7 L in RSEG", true, true, 0, GroupInPageJump, 0xF2, {0x123, Relocatable, 1, true},
+     {43, 1, 0xF2, 0x01, 0x23}, {0xF2, 0x23}, NoError, NoError},
+    {"JNZ EXT+1", true, false, 0xFF, GroupInPageJump, 0x96, {1, External, 3, true},
+     {44, 3, 0x96, 0x00, 0x01}, {0x96, 0x01}, NoError, NoError},
+    {"DJNZ R3,EXT-1", true, true, 0, GroupDjnz, 0xE8, {-1, External, 0, true},
+     {44, 0, 0xEB, 0xFF, 0xFF}, {0xEB, 0xFF}, NoError, NoError},
+    {"JC 12H in RSEG", true, true, 0, GroupInPageJump, 0xF6, {0x12, Absolute, 0, true},
+     {45, 0, 0xF6, 0x00, 0x12}, {0xF6, 0x12}, NoError, NoError},
+    // the field's range: a signed addend, an unsigned target
+    {"JMP EXT-8000H", true, false, 0, GroupJmpCall, 0x04, {-0x8000, External, 3, true},
+     {41, 3, 0x04, 0x80, 0x00}, {0x04, 0x00}, NoError, NoError},
+    {"JMP EXT+8000H", true, false, 0, GroupJmpCall, 0x04, {0x8000, External, 3, true},
+     {41, 3, 0x04, 0x80, 0x00}, {0x04, 0x00}, NoError, OutOfRange},
+    {"JZ L-8001H", true, true, 0, GroupInPageJump, 0xC6, {-0x8001, Relocatable, 1, true},
+     {43, 1, 0xC6, 0x7F, 0xFF}, {0xC6, 0xFF}, NoError, OutOfRange},
+    {"JMP 0FFFFH in RSEG", true, true, 0, GroupJmpCall, 0x04, {0xFFFF, Absolute, 0, true},
+     {42, 0, 0x04, 0xFF, 0xFF}, {0x04, 0xFF}, NoError, NoError},
+    {"JMP -1 in RSEG", true, true, 0, GroupJmpCall, 0x04, {-1, Absolute, 0, true},
+     {42, 0, 0x04, 0xFF, 0xFF}, {0x04, 0xFF}, NoError, OutOfRange},
+    // the absolute segment's own branches, checked as without the flag
+    {"JMP 345H in ASEG", true, false, 0, GroupJmpCall, 0x04, {0x345, Absolute, 0, true},
+     {54, 0x64, 54, 0x45}, {0x64, 0x45}, NoError, NoError},
+    {"JMP 800H at 7FEH", true, false, 0x7FE, GroupJmpCall, 0x04, {0x800, Absolute, 0, true},
+     {54, 0x04, 54, 0x00}, {0x04, 0x00}, NoError, OutOfRange},
+    {"JZ 100H at 0FFH", true, false, 0xFF, GroupInPageJump, 0xC6, {0x100, Absolute, 0, true},
+     {54, 0xC6, 54, 0x00}, {0xC6, 0x00}, NoError, NoError},
+    // targets the linker cannot place: refused, not checked for alignment
+    {"JMP SFB(S) in RSEG", true, true, 0, GroupJmpCall, 0x04, {0x100, SegmentBegin, 2, true},
+     {54, 0x24, 54, 0x00}, {0x24, 0x00}, NoError, Relocation},
+    {"JZ S in ASEG", true, false, 0, GroupInPageJump, 0xC6, {0, SegmentName, 1, true},
+     {54, 0xC6, 54, 0x00}, {0xC6, 0x00}, NoError, Relocation},
+    {"CALL LOW(EXT)", true, false, 0, GroupJmpCall, 0x14, {5, LowExternal, 3, true},
+     {54, 0x14, 54, 0x05}, {0x14, 0x05}, NoError, Relocation},
+    {"JNC HIGH(L) in RSEG", true, true, 0, GroupInPageJump, 0xE6, {0x1234, HighRelocatable, 1, true},
+     {54, 0xE6, 54, 0x34}, {0xE6, 0x34}, NoError, Relocation},
+    // without the flag
+    {"CALL EXT without the flag", false, false, 0, GroupJmpCall, 0x14, {0x345, External, 3, true},
+     {54, 0x74, 54, 0x45}, {0x74, 0x45}, NoError, Relocation},
+    {"JMP L in RSEG without the flag", false, true, 0, GroupJmpCall, 0x04, {0x345, Relocatable, 1, true},
+     {54, 0x64, 54, 0x45}, {0x64, 0x45}, ShortBranch, NoError},
+    {"JNZ L in RSEG without the flag", false, true, 0, GroupInPageJump, 0x96, {0x45, Relocatable, 1, true},
+     {54, 0x96, 54, 0x45}, {0x96, 0x45}, ShortBranch, NoError},
+};
+
+// Both passes of one branch: pass one's report, then pass two's records.
+TEST_F(ObjectTest, BranchesLeftToTheLinker) {
+  for (const BranchCase& c : BranchCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Object.File.Open(path_));
+    Codegen.RelocatableBranches = c.flag;
+    Segments.Relocatable = c.relocatable;
+    Segments.SegmentNumber = c.relocatable ? 1 : 0;
+    Segments.Alignment[1] = 4;
+    Segments.LocationCounter = c.location;
+    std::string reported[2];
+    for (int pass : {PassOne, PassTwo}) {
+      Driver.CurrentPass = pass;
+      StartLine(c.what);
+      Expr.ResultStack[1] = c.target;
+      const bool djnz = c.group == GroupDjnz;
+      Ops.Operands[0] = djnz ? Operand{KindR3, 0} : Operand{KindExpression, 1};
+      Ops.Operands[1] = djnz ? Operand{KindExpression, 1} : Operand{0, 0};
+      Ops.OperationCode = c.group;
+      Ops.Opcode = c.base;
+      reported[pass] = Reported(GenerateInstruction);
+      EXPECT_EQ(CodeBytes(), c.code) << "pass " << pass;
+    }
+    EXPECT_EQ(reported[PassOne], c.passOne);
+    EXPECT_EQ(reported[PassTwo], c.passTwo);
+    EXPECT_EQ(Written(), c.file);
+  }
+  Codegen.RelocatableBranches = false;
+  Segments.Alignment[1] = 0;
+}
+
+TEST_F(ObjectTest, BranchRecordsFollowTheWriteSwitch) {
+  EmitBranchRecord(TagBankBranch, 0x14, 5, External, 0);
+  EXPECT_EQ(Driver.ObjectCrc, ReferenceCrc(Bytes{41, 0, 0x14, 0, 5}));  // covered by the sum
+  Conditional.Assembling = false;
+  EmitBranchRecord(TagBankBranch, 0x14, 5, External, 0);
+  Conditional.Assembling = true;
+  EXPECT_EQ(Object.LineBytes, 2);
+  EXPECT_EQ(Driver.Pass[1].passBytes, 2);
+  Driver.CurrentPass = PassOne;
+  EmitBranchRecord(TagPageBranch, 0x96, 0, Relocatable, 1);
+  EXPECT_EQ(Driver.Pass[0].passBytes, 2);
+  EXPECT_EQ(Written(), (Bytes{41, 0, 0x14, 0, 5}));
 }
 
 }  // namespace
