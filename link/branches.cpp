@@ -1,5 +1,7 @@
 #include "link/branches.h"
 
+#include <algorithm>
+
 #include "cli/hex.h"
 
 namespace linker {
@@ -28,9 +30,11 @@ BranchResult ComputeBranch(objfile::Reach reach, uint8_t opcode, uint64_t addres
   uint64_t size = reach == objfile::Reach::Bank ? BankSize : PageSize;
   uint64_t area = (address + 1) / size;
   uint64_t first = area * size, last = first + size - 1;
-  if (reach == objfile::Reach::Bank && first < romSize && last >= romSize) last = romSize - 1;
-  BranchResult result{false, area, first, last, {}};
-  if (target < 0 || static_cast<uint64_t>(target) < first || static_cast<uint64_t>(target) > last) return result;
+  // A bank beyond program memory (a branch in its last byte, which the
+  // placement reports) holds no target.
+  uint64_t top = reach == objfile::Reach::Bank ? std::min(last, romSize - 1) : last;
+  BranchResult result{false, area, first, top >= first ? top : last, {}};
+  if (target < 0 || static_cast<uint64_t>(target) < first || static_cast<uint64_t>(target) > top) return result;
   uint8_t high = reach == objfile::Reach::Bank ? static_cast<uint8_t>(((target >> 8) & 7) << 5) : 0;
   result.inReach = true;
   result.bytes = {static_cast<uint8_t>(opcode + high), static_cast<uint8_t>(target)};
