@@ -20,12 +20,19 @@ COUNTER_LINK = -d 8048 counter.r03 digits.r03 -P DIGITS=0080H -P VARS=DATA:20H
 BLINK_ON  = 004H
 BLINK_OFF = 008H
 
+# The product example calls subroutines of its library, so both are
+# assembled with --relocatable-branches: the linker fills in the calls.
+BRANCH_SOURCES = product.s03 arith.s03
+PLAIN_SOURCES = $(filter-out $(BRANCH_SOURCES),$(notdir $(wildcard examples/*.s03)))
+
 example: all
-	cd examples && for f in *.s03; do ../$(BUILD)/mcs48asm $${f%.s03},$${f%.s03},$${f%.s03} x || exit $$?; done
+	cd examples && for f in $(PLAIN_SOURCES); do ../$(BUILD)/mcs48asm $${f%.s03},$${f%.s03},$${f%.s03} x || exit $$?; done
+	cd examples && for f in $(BRANCH_SOURCES); do ../$(BUILD)/mcs48asm --relocatable-branches $${f%.s03},$${f%.s03},$${f%.s03} x || exit $$?; done
 	cd examples && ../$(BUILD)/mcs48link blink.r03 -o blink.hex -m blink.map
 	cd examples && ../$(BUILD)/mcs48link $(COUNTER_LINK) -o counter.hex -m counter.map
 	@for f in examples/*.s03; do echo "List file:   $${f%.s03}.lst"; echo "Object file: $${f%.s03}.r03"; done
-	@for f in blink counter; do echo "Image file:  examples/$$f.hex"; echo "Map file:    examples/$$f.map"; done
+	cd examples && ../$(BUILD)/mcs48link -d 8048 product.r03 arith.r03 --symbols product.sym -o product.hex -m product.map
+	@for f in blink counter product; do echo "Image file:  examples/$$f.hex"; echo "Map file:    examples/$$f.map"; done
 	$(BUILD)/mcs48sim --until $(BLINK_ON) --expect P1=0FFH --dump examples/blink.hex >examples/blink-on.dump
 	$(BUILD)/mcs48sim --until $(BLINK_OFF) --expect P1=0FEH --dump examples/blink.hex >examples/blink-off.dump
 	@on=$$(sed -n 's/^CYCLES=//p' examples/blink-on.dump); off=$$(sed -n 's/^CYCLES=//p' examples/blink-off.dump); \
@@ -35,6 +42,9 @@ example: all
 	$(BUILD)/mcs48sim --symbols examples/bcdsum.sym --until DONE \
 	  --expect 'RAM[20H]=87H' --expect 'RAM[21H]=04H' --expect 'RAM[22H]=01H' --expect CYCLES=44 examples/bcdsum.hex
 	@echo "bcdsum: 4789 + 5698 = 10487 in RAM 20H-22H, in 44 machine cycles"
+	$(BUILD)/mcs48sim --symbols examples/product.sym --until DONE --expect 'RAM[20H]=58H' --expect 'RAM[21H]=02H' \
+	  --expect 'RAM[22H]=71H' --expect 'RAM[23H]=02H' --expect CYCLES=255 examples/product.hex
+	@echo "product: 200 x 3 = 600 and 25 x 25 = 625 in RAM 20H-23H, by calls into the library, in 255 machine cycles"
 
 # DESTDIR, when given, is put in front of every installed path.
 install: all

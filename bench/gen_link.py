@@ -13,14 +13,19 @@ BANK1; the parts are sized so that each segment fills a 2K bank exactly:
 
 Each part holds relocated fields of every common kind: a byte of its own
 RAM variable (segment VARS), the low and high bytes of another module's
-entry, a word of a third one, and the low byte of its own label.
+entry, a word of a third one, and the low byte of its own label; and
+branches the linker fills in (assembled with --relocatable-branches): a
+call of the next module's entry in the same bank and a jump within the
+part.
 """
 import sys
 
 BANK = 2048
 FIXED = """\
 {fn:8}MOV     R0,#V{i}
-        MOV     A,#LOW(FN{j})
+        CALL    FN{c}
+        JMP     S{i}
+{skip:8}MOV     A,#LOW(FN{j})
         MOV     R1,#HIGH(FN{j})
         ADD     A,#{i_low}
         MOV     @R0,A
@@ -28,7 +33,7 @@ FIXED = """\
         RET
 {tab:8}DW      FN{k}
 """
-FIXED_BYTES = 14
+FIXED_BYTES = 18
 
 
 def module(i, count, size):
@@ -36,17 +41,22 @@ def module(i, count, size):
     k = (i * 7 + 3) % count
     while k in (i, j):
         k = (k + 1) % count
+    half = count // 2
+    first = 0 if i < half else half
+    last = half - 1 if i < half else count - 1
+    c = i + 1 if i < last else first
+    externals = ",".join(dict.fromkeys(f"FN{n}" for n in (j, k, c)))
     head = "        NAME    " if i % 2 == 0 else "        MODULE  "
     bank = "BANK0" if i < count // 2 else "BANK1"
     pad = [str((i + n) & 0xFF) for n in range(size - FIXED_BYTES)]
     table = "".join(f"        DB      {','.join(pad[n:n + 16])}\n" for n in range(0, len(pad), 16))
     return (f"{head}P{i:03d}\n"
             f"        PUBLIC  FN{i},TAB{i}\n"
-            f"        EXTERN  FN{j},FN{k}\n"
+            f"        EXTERN  {externals}\n"
             f"        RSEG    VARS\n"
             f"{f'V{i}:':8}DS      1\n"
             f"        RSEG    {bank}\n"
-            + FIXED.format(fn=f"FN{i}:", tab=f"TAB{i}:", i=i, j=j, k=k, i_low=i & 0xFF)
+            + FIXED.format(fn=f"FN{i}:", skip=f"S{i}:", tab=f"TAB{i}:", i=i, j=j, k=k, c=c, i_low=i & 0xFF)
             + table)
 
 

@@ -20,6 +20,9 @@ class ContentsReader {
       for (const Field& field : part.fields) {
         if (field.base == Base::External) out_.externalUsed[out_.externalOf[field.number]] = true;
       }
+      for (const BranchField& branch : part.branches) {
+        if (branch.target == BranchTarget::External) out_.externalUsed[out_.externalOf[branch.number]] = true;
+      }
     };
     markUsed(out_.absolute);
     for (const PartContents& part : out_.parts) markUsed(part);
@@ -58,6 +61,13 @@ class ContentsReader {
     Base base = part.external ? Base::External : Base::Relocatable;
     EmitField({offset_, base, part.number, part.value, 1, part.part, std::nullopt},
               {static_cast<uint8_t>(part.value >> (8 * part.part))});
+  }
+  // The opcode and the low byte of the addend stand for the branch.
+  void Take(const Branch& branch) {
+    BranchField field{offset_, branch.kind.reach, branch.kind.target, branch.number, branch.opcode, branch.Addend()};
+    Emit({branch.opcode, static_cast<uint8_t>(branch.value)});
+    field.chunk = Current().chunks.size() - 1;
+    Current().branches.push_back(field);
   }
   void Take(const Data& data) { Emit(data.bytes); }
   void Take(const Location& location) {

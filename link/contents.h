@@ -30,11 +30,24 @@ struct Field {
   size_t chunk = 0;
 };
 
+// A branch whose two code bytes at offset the linker fills in; they stand
+// in chunk `chunk` of its part as written.
+struct BranchField {
+  uint64_t offset;
+  objfile::Reach reach;
+  objfile::BranchTarget target;
+  uint8_t number;  // segment or external number of the module
+  uint8_t opcode;
+  int32_t addend;  // the target itself for an absolute target
+  size_t chunk = 0;
+};
+
 // A module's absolute code, or its part of one relocatable segment.
 struct PartContents {
   uint64_t size = 0;  // the highest offset reached by bytes or a location
   std::vector<Chunk> chunks;
   std::vector<Field> fields;
+  std::vector<BranchField> branches;
 };
 
 struct ModuleContents {
@@ -50,7 +63,7 @@ struct ModuleContents {
   std::array<int16_t, 256> externalOf;               // external number -> index in externals, or -1
   std::vector<objfile::PublicSymbol> publics;
   std::vector<objfile::LocalSymbol> locals;
-  // Externals some relocated field uses, by index in externals.
+  // Externals some relocated field or branch uses, by index in externals.
   std::vector<bool> externalUsed;
 };
 

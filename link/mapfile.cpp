@@ -42,6 +42,7 @@ class MapWriter {
     MemorySection();
     PublicsSections();
     LocalsSection();
+    BranchesSection();
     StartSection();
     DiagnosticsSection();
     return std::move(out_);
@@ -192,6 +193,24 @@ class MapWriter {
         out_ += Line("    " + Column(local.name, 8) + (local.value ? HexAddress(*local.value) : NoAddress));
       }
     }
+  }
+
+  // Only for links with branch records: how many of each module's were
+  // filled in, "2 of 3" when some were not.
+  void BranchesSection() {
+    std::string lines;
+    for (size_t m : r_.chosen.linked) {
+      const ModuleContents& module = r_.inputs.modules[m].contents;
+      size_t records = module.absolute.branches.size();
+      for (const PartContents& part : module.parts) records += part.branches.size();
+      if (records == 0) continue;
+      size_t resolved = r_.image.branches[m];
+      lines += Line("  " + Column(r_.inputs.modules[m].Name(), 10) + std::to_string(resolved) +
+                    (resolved < records ? " of " + std::to_string(records) : ""));
+    }
+    if (lines.empty()) return;
+    out_ += Line("\nBranches resolved");
+    out_ += lines;
   }
 
   void StartSection() {

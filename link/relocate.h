@@ -1,5 +1,6 @@
-// The sixth stage: every relocated field computed with its range check, and
-// the code bytes laid into the program memory image.
+// The sixth stage: every relocated field computed with its range check,
+// every branch the linker fills in with its reach check, and the code bytes
+// laid into the program memory image.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -22,10 +23,12 @@ struct FieldResult {
 FieldResult ComputeField(const Field& field, uint32_t base);
 
 // Program memory: the byte at each address and whether code or data lies
-// there.
+// there; and for each input module, how many of its branches were filled
+// in within reach (for the map).
 struct Image {
   std::vector<uint8_t> bytes;
   std::vector<bool> used;
+  std::vector<size_t> branches;
 };
 
 Image Relocate(const Inputs& inputs, const Chosen& chosen, const Layout& layout, const Placement& placement,

@@ -37,6 +37,9 @@ std::optional<Reference> ReferenceOf(const Body& body) {
   if (auto* e = std::get_if<ModuleEnd>(&body); e && e->start) return place(*e->start);
   if (auto* f = std::get_if<RelocatedField>(&body)) return Reference{f->kind.base == Base::External, f->number};
   if (auto* p = std::get_if<BytePart>(&body)) return Reference{p->external, p->number};
+  if (auto* b = std::get_if<Branch>(&body); b && b->kind.target != BranchTarget::Absolute) {
+    return Reference{b->kind.target == BranchTarget::External, b->number};
+  }
   return std::nullopt;
 }
 

@@ -81,6 +81,11 @@ Body Decode(uint8_t tag, std::span<const uint8_t> bytes) {
     uint8_t number = in.Byte();
     return RelocatedField{*kind, number, in.Value(static_cast<int>(kind->width))};
   }
+  if (const BranchKind* kind = FindBranchKind(tag)) {
+    uint8_t number = in.Byte();
+    uint8_t opcode = in.Byte();
+    return Branch{*kind, number, opcode, static_cast<uint16_t>(in.Value(2))};
+  }
   switch (tag) {
     case 30:
     case 31: {
@@ -116,6 +121,13 @@ const RecordLayout* FindLayout(uint8_t tag) {
 
 const FieldKind* FindFieldKind(uint8_t tag) {
   for (const FieldKind& kind : FieldKinds) {
+    if (kind.tag == tag) return &kind;
+  }
+  return nullptr;
+}
+
+const BranchKind* FindBranchKind(uint8_t tag) {
+  for (const BranchKind& kind : BranchKinds) {
     if (kind.tag == tag) return &kind;
   }
   return nullptr;

@@ -52,6 +52,7 @@ inline constexpr RecordLayout Layouts[] = {
     { 22,  29, "bb"},       // relocated byte: number, byte
     { 30,  31, "bp"},       // byte part: number, part p, p + 1 bytes
     { 32,  39, "bbb"},      // relocated word: number, 2 bytes
+    { 40,  45, "bbbb"},     // branch: number, opcode, 2-byte addend or target
     { 50,  53, "bbbbb"},    // relocated long: number, 4 bytes
     { 54,  54, "b"},        // absolute byte
     { 55,  55, "bb"},       // absolute word
@@ -110,6 +111,32 @@ inline constexpr FieldKind FieldKinds[] = {
 
 // The field kind of a relocated byte, word or long tag; null for others.
 const FieldKind* FindFieldKind(uint8_t tag);
+
+// What a branch the linker fills in reaches: the 2K bank of JMP and CALL,
+// or the 256-byte page of the conditional jumps and DJNZ.
+enum class Reach : uint8_t { Bank, Page };
+// What a branch record's target is added to; an absolute target stands in
+// the record instead of an addend.
+enum class BranchTarget : uint8_t { Relocatable, External, Absolute };
+
+struct BranchKind {
+  uint8_t tag;
+  Reach reach;
+  BranchTarget target;
+};
+
+//  tag  reach        target
+inline constexpr BranchKind BranchKinds[] = {
+    {40, Reach::Bank, BranchTarget::Relocatable},
+    {41, Reach::Bank, BranchTarget::External},
+    {42, Reach::Bank, BranchTarget::Absolute},
+    {43, Reach::Page, BranchTarget::Relocatable},
+    {44, Reach::Page, BranchTarget::External},
+    {45, Reach::Page, BranchTarget::Absolute},
+};
+
+// The branch kind of a tag; null for others.
+const BranchKind* FindBranchKind(uint8_t tag);
 
 // A signed range a relocated field must lie in, both ends included.
 struct Range {
@@ -191,6 +218,15 @@ struct BytePart {
   uint8_t number, part;
   uint32_t value;
 };
+// Tags 40..45: a branch's two code bytes, filled in by the linker. The
+// opcode of a bank branch has bits 7-5 clear.
+struct Branch {
+  BranchKind kind;
+  uint8_t number;   // segment or external number; 0 for an absolute target
+  uint8_t opcode;
+  uint16_t value;   // the addend (signed) or the absolute target
+  int32_t Addend() const { return kind.target == BranchTarget::Absolute ? value : static_cast<int16_t>(value); }
+};
 // Tags 54..57: code bytes as they stand.
 struct Data {
   std::vector<uint8_t> bytes;
@@ -210,7 +246,8 @@ struct ModuleEnd {
 struct EndOfFile {};
 
 using Body = std::variant<ModuleHeader, SegmentDefinition, ExternalDeclaration, PublicSymbol, LocalSymbol,
-                          RangeSelector, RelocatedField, BytePart, Data, Location, ErrorMarker, ModuleEnd, EndOfFile>;
+                          RangeSelector, RelocatedField, BytePart, Branch, Data, Location, ErrorMarker, ModuleEnd,
+                          EndOfFile>;
 
 struct Record {
   size_t offset = 0;           // of the tag in the file

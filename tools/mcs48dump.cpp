@@ -101,6 +101,14 @@ std::string Describe(const Record& r) {
   if (auto* p = std::get_if<BytePart>(&body)) {
     return "byte part " + Number(p->part) + ", " + (p->external ? "external " : "relocatable segment ") + Number(p->number);
   }
+  if (auto* b = std::get_if<Branch>(&body)) {
+    std::string text = b->kind.reach == Reach::Bank ? "bank branch, " : "page branch, ";
+    switch (b->kind.target) {
+      case BranchTarget::Relocatable: return text + "relocatable segment " + Number(b->number);
+      case BranchTarget::External: return text + "external " + Number(b->number);
+      case BranchTarget::Absolute: return text + "absolute target " + ValueText(b->value);
+    }
+  }
   if (auto* l = std::get_if<Location>(&body)) {
     if (!l->place.relocatable) return "location, absolute, address " + ValueText(l->place.value);
     return "location, relocatable segment " + Number(l->place.segment) + ", offset " + ValueText(l->place.value);

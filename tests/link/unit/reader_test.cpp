@@ -73,6 +73,11 @@ std::string Summary(const Body& body) {
     return std::string("part ") + (p->external ? "ext " : "rel ") + std::to_string(p->number) + " byte " +
            std::to_string(p->part) + " of " + Hex(p->value);
   }
+  if (auto* b = std::get_if<Branch>(&body)) {
+    static constexpr const char* Targets[] = {"rel", "ext", "abs"};
+    return std::string(b->kind.reach == Reach::Bank ? "bank " : "page ") + Targets[static_cast<int>(b->kind.target)] +
+           " " + std::to_string(b->number) + " opcode " + Hex(b->opcode) + " " + std::to_string(b->Addend());
+  }
   if (auto* d = std::get_if<Data>(&body)) return "data " + ListText(d->bytes);
   if (auto* l = std::get_if<Location>(&body)) return "location " + PlaceText(l->place);
   if (std::holds_alternative<ErrorMarker>(body)) return "errors";
@@ -140,6 +145,12 @@ TEST(ReaderTest, DecodesEveryRecordKind) {
       {{37, 1, 0xFF, 0xFE},                             "field 2 ext negative 1 FFFE"},
       {{38, 2, 0x80, 0},                                "field 2 begin negative 2 8000"},
       {{39, 2, 0xFF, 0xFF},                             "field 2 end negative 2 FFFF"},
+      {{40, 2, 0x14, 0x00, 0x05},                       "bank rel 2 opcode 14 5"},
+      {{41, 1, 0x04, 0xFF, 0xFE},                       "bank ext 1 opcode 4 -2"},
+      {{42, 0, 0x14, 0x0F, 0xFF},                       "bank abs 0 opcode 14 4095"},
+      {{43, 2, 0x96, 0x80, 0x00},                       "page rel 2 opcode 96 -32768"},
+      {{44, 1, 0xE8, 0x7F, 0xFF},                       "page ext 1 opcode E8 32767"},
+      {{45, 0, 0xC6, 0xFF, 0xFF},                       "page abs 0 opcode C6 65535"},
       {{50, 2, 0x12, 0x34, 0x56, 0x78},                 "field 4 rel 2 12345678"},
       {{51, 1, 0xFF, 0xFF, 0xFF, 0xFE},                 "field 4 ext 1 FFFFFFFE"},
       {{52, 2, 0, 0, 0, 1},                             "field 4 begin 2 1"},
@@ -220,6 +231,10 @@ TEST(ReaderTest, ReportsEveryKindOfDamageWithItsOffset) {
       {"header in a module", Appended(Cut(good, 11), Header), 11, "module header inside module M (tag 1)"},
       {"undefined segment", File({59, 3, 0, 0, 0, 0}), 9, "segment 3 is not defined in module M (tag 59)"},
       {"undeclared external", File({23, 5, 0}), 9, "external 5 is not declared in module M (tag 23)"},
+      {"truncated branch", Appended(Cut(good, 9), {44, 1, 0x96, 0}), 9, "truncated record (tag 44)"},
+      {"branch to an undefined segment", File({43, 3, 0x96, 0, 0}), 9, "segment 3 is not defined in module M (tag 43)"},
+      {"branch to an undeclared external", File({41, 5, 0x14, 0, 0}), 9,
+       "external 5 is not declared in module M (tag 41)"},
       {"alignment above 31", File({2, 32, 0, 1, 'S'}), 9, "alignment 32 out of range 0..31 (tag 2)"},
       {"location before its segment", File({59, 2, 0, 0, 0, 0, 2, 0, 2, 1, 'S'}), 9,
        "segment 2 is not defined in module M (tag 59)"},

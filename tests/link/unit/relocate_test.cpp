@@ -111,6 +111,31 @@ TEST(ReadContentsTest, TakesAddendsAndRangesFromTheRecords) {
   EXPECT_EQ(contents.externalUsed, std::vector<bool>{true});
 }
 
+TEST(ReadContentsTest, TakesBranchesWithTheirTwoBytesInTheCode) {
+  ModuleContents contents = ReadContents(ModuleWith({
+      54, 0x27,
+      41, 0, 0x14, 0xFF, 0xFD,  // CALL X-3
+      43, 0, 0x96, 0x00, 0x10,  // JNZ to offset 10H of the segment
+      45, 0, 0xE9, 0x01, 0x23,  // DJNZ R1 to 0123H
+  }));
+  const PartContents& part = contents.parts.at(0);
+  ASSERT_EQ(part.branches.size(), 3u);
+  const BranchField& call = part.branches[0];
+  EXPECT_EQ(call.offset, 1u);
+  EXPECT_EQ(call.reach, objfile::Reach::Bank);
+  EXPECT_EQ(call.target, objfile::BranchTarget::External);
+  EXPECT_EQ(call.opcode, 0x14);
+  EXPECT_EQ(call.addend, -3);
+  EXPECT_EQ(part.branches[1].offset, 3u);
+  EXPECT_EQ(part.branches[1].addend, 0x10);
+  EXPECT_EQ(part.branches[2].target, objfile::BranchTarget::Absolute);
+  EXPECT_EQ(part.branches[2].addend, 0x123);
+  ASSERT_EQ(part.chunks.size(), 1u);
+  EXPECT_EQ(part.chunks[0].bytes, (Bytes{0x27, 0x14, 0xFD, 0x96, 0x10, 0xE9, 0x23}));
+  EXPECT_EQ(part.size, 7u);
+  EXPECT_EQ(contents.externalUsed, std::vector<bool>{true});
+}
+
 TEST(ReadContentsTest, ReservedSpaceCountsInThePartButHoldsNoBytes) {
   // DS 8 in the segment, then back in the absolute segment, DS there too.
   ModuleContents contents = ReadContents(ModuleWith({59, 0, 0, 0, 0, 8, 58, 0, 0, 0, 0, 0, 0x40}));
