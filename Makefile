@@ -35,6 +35,9 @@ example: all
 	$(BUILD)/mcs48sim --symbols examples/bcdsum.sym --until DONE \
 	  --expect 'RAM[20H]=87H' --expect 'RAM[21H]=04H' --expect 'RAM[22H]=01H' --expect CYCLES=44 examples/bcdsum.hex
 	@echo "bcdsum: 4789 + 5698 = 10487 in RAM 20H-22H, in 44 machine cycles"
+	$(BUILD)/mcs48link -d 8048 --symbols examples/serial.sym -o examples/serial.hex examples/serial.r03
+	$(BUILD)/mcs48sim --symbols examples/serial.sym --until DONE --vcd examples/serial.vcd examples/serial.hex
+	@echo "serial: 'Hello, 8048!' at 10000 baud on P1.0 in examples/serial.vcd (gtkwave examples/serial.vcd)"
 
 # DESTDIR, when given, is put in front of every installed path.
 install: all
