@@ -285,22 +285,29 @@ void PrintListing(const Image& image, const Part& part, const Symbols* names) {
   }
 }
 
-// The cycle from which the inputs of a boundary that began at `boundary`
-// hold: an event that came due during an interrupt call taken there, at
-// its own cycle; every other at the boundary, where the machine applied it.
-std::uint64_t InputsFrom(std::uint64_t boundary, const Stimulus* applied, const Stimulus* next) {
-  return applied == next ? boundary : std::max(boundary, next[-1].cycle);
+// The levels after the events due at this boundary, before an interrupt
+// call that the boundary may take and the events that come due during it,
+// worked out on a copy: so each input shows at the cycle the machine
+// applies it.
+Levels LevelsAtBoundary(const Machine& m) {
+  auto copy = std::make_unique<Machine>(m);
+  const Stimulus* due = m.nextStimulus;
+  while (due != m.lastStimulus && due->cycle <= m.cycles) ++due;
+  copy->lastStimulus = due;
+  copy->attention = 0;
+  Boundary(*copy);
+  return Sample(*copy);
 }
 
 // Steps one instruction at a time, writing a trace line for each to
 // `trace` and the changes of the signals to `vcd` (either may be null).
 RunResult RunWatched(Machine& m, const RunLimits& limits, std::FILE* trace, VcdWriter* vcd, const Symbols* names) {
   for (std::uint64_t steps = 0;; ++steps) {
-    const std::uint64_t boundary = m.cycles;
-    const Stimulus* applied = m.nextStimulus;
+    const bool due = m.nextStimulus != m.lastStimulus && m.nextStimulus->cycle <= m.cycles;
+    if (vcd && due) vcd->Record(m.cycles, LevelsAtBoundary(m));
     RunEnd end;
     const bool stops = StopsHere(m, limits, steps, end);
-    if (vcd) vcd->Record(InputsFrom(boundary, applied, m.nextStimulus), Sample(m));
+    if (vcd) vcd->Record(m.cycles, Sample(m));
     if (stops) return {end, steps};
     const std::uint16_t address = m.pc;
     const std::uint64_t start = m.cycles;
@@ -377,7 +384,17 @@ std::string OutputClash(const Options& o) {
                "'; it would be overwritten";
     }
   }
-  if (same(o.vcdFile, o.traceFile)) return "the VCD file '" + o.vcdFile + "' is the trace file '" + o.traceFile + "'";
+  // Two outputs that are not there yet are the same file when their paths are.
+  const auto samePath = [](const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path x = fs::weakly_canonical(fs::absolute(a, ec), ec);
+    if (ec) return false;
+    const fs::path y = fs::weakly_canonical(fs::absolute(b, ec), ec);
+    return !ec && x == y;
+  };
+  if (!o.vcdFile.empty() && !o.traceFile.empty() && (same(o.vcdFile, o.traceFile) || samePath(o.vcdFile, o.traceFile)))
+    return "the VCD file '" + o.vcdFile + "' is also the trace file '" + o.traceFile + "'";
   return "";
 }
 

@@ -46,19 +46,24 @@ std::string TicksAt(const Timescale& scale, std::uint64_t cycles);
 class VcdWriter {
  public:
   VcdWriter(std::FILE* out, const Part& part, std::uint64_t clock, const Levels& reset);
-  // The levels from `cycles` on; a time before the last one counts as that one.
+  // The levels from `cycles` on; a time before the last one counts as that
+  // one. Of the levels recorded for one time only the last is written.
   void Record(std::uint64_t cycles, const Levels& now);
   // The end of the run, so that a viewer shows the time after the last change.
   void Finish(std::uint64_t cycles);
 
  private:
   void Stamp(std::uint64_t cycles);
+  void Flush();  // writes the pending levels
 
   std::FILE* out_;
   bool upi_;
   Timescale scale_;
-  Levels last_;
-  std::uint64_t lastCycles_ = 0;  // of the last time line written
+  Levels written_;                   // as the file has them
+  Levels pending_;                   // from pendingCycles_ on
+  std::uint64_t pendingCycles_ = 0;
+  std::uint64_t lastCycles_ = 0;     // of the last time stamped
+  std::string lastTicks_ = "0";      // the last time line written, in ticks
 };
 
 }  // namespace sim
