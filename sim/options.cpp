@@ -83,7 +83,7 @@ const char* const HelpText =
     "                         N machine cycles (default 100000000)\n"
     "  -u, --until ADDR       stop when the program counter reaches ADDR\n"
     "      --steps N          stop after N instructions\n"
-    "      --clock HZ         crystal frequency for TIME in the dump (default 6000000)\n"
+    "      --clock HZ         crystal frequency for TIME and --vcd (default 6000000)\n"
     "  -t, --trace[=FILE]     one line per instruction, to FILE or standard output\n"
     "      --pin PIN=LEVEL@CYCLE\n"
     "                         drive T0, T1, INT (active low), P1, P2 or BUS from a\n"
