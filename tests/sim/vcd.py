@@ -157,6 +157,13 @@ def signals(work):
     check_dump("pins", os.path.join(work, "pins.vcd"), MCS48_RESET,
                [(5000, "T0", 0), (10000, "P1", 0x30), (15000, "INT", 0)], 25000)
 
+    # The expander and BUS: MOV A,#05H 0-2, MOVD P4,A 2-4 (P4 5), ANLD P6,A
+    # 4-6 (P6 0FH AND 5), OUTL BUS,A 6-8; stop at 8.
+    write(work, "movd.bin", bytes([0x23, 0x05, 0x3C, 0x9E, 0x02, 0x04, 0x05]))
+    run(["--cycles", "8", "--vcd", "movd.vcd", "movd.bin"], work)
+    check_dump("expander", os.path.join(work, "movd.vcd"), MCS48_RESET,
+               [(10000, "P4", 5), (15000, "P6", 5), (20000, "BUS", 5)], 20000)
+
     # An interrupt call at a boundary: EN I 0-1 with INT low from cycle 0,
     # the call 1-3 (to 003H: JMP 003H). T1 (due 1) shows at 1, before the
     # call; T0, due 2 during the call, at its end, 3.
@@ -179,6 +186,18 @@ def signals(work):
                [(2500, "P2", 0xEF), (7500, "IBF", 1), (7500, "P2", 0xCF), (15000, "IBF", 0), (15000, "P2", 0xEF),
                 (20000, "OBF", 1), (20000, "DBBOUT", 0x42), (20000, "P2", 0xFF), (50000, "OBF", 0),
                 (50000, "P2", 0xEF)], 75000, comment="8041A at 6000000 Hz, a machine cycle is 15 clock periods")
+
+    # The serial example: MOV R2 0-2, MOV A,R2 2-3, MOVP 3-5, JZ 5-7,
+    # CALL 7-9, the start bit's ANL 9-11; a bit each 40 cycles after: 'H' is
+    # 48H, bits 0-7 0001 0010 at 51 ... 331, the stop bit at 371. Holding
+    # it (MOV R4 2, 16 DJNZ 32, RET 2) ends at 407; INC R2, JMP, MOV A,R2,
+    # MOVP, JZ, CALL, ANL: the start bit of 'e' at 419.
+    build_serial(work)
+    with open(os.path.join(work, "serial.vcd")) as f:
+        _, _, _, changes, _ = read_vcd(f.read())
+    edges = [(t // 2500, v) for t, name, v in changes if name == "P1_0"][:7]
+    if edges != [(11, 0), (171, 1), (211, 0), (291, 1), (331, 0), (371, 1), (419, 0)]:
+        fail(f"serial: P1.0 edges (in cycles) {edges}")
 
     # A run whose expectation fails still leaves its dump; a wrong one
     # leaves none, and no temporary file.
@@ -213,16 +232,21 @@ def fst(work):
     return 0
 
 
-def uart(work):
-    if not shutil.which("sigrok-cli"):
-        print("sigrok-cli is not installed")
-        return 77
+def build_serial(work):
+    """The serial example, assembled, linked and run with --vcd to serial.vcd."""
     shutil.copy(os.path.join(EXAMPLES, "serial.s03"), work)
     subprocess.run([ASM, "serial", "serial", "serial"], cwd=work, check=True, capture_output=True,
                    stdin=subprocess.DEVNULL)
     subprocess.run([LINK, "-d", "8048", "--symbols", "serial.sym", "-o", "serial.hex", "serial.r03"], cwd=work,
                    check=True)
     run(["--symbols", "serial.sym", "--until", "DONE", "--vcd", "serial.vcd", "serial.hex"], work)
+
+
+def uart(work):
+    if not shutil.which("sigrok-cli"):
+        print("sigrok-cli is not installed")
+        return 77
+    build_serial(work)
     # Older sigrok readers take one-bit wires only and stop at the first
     # vector value: they get the dump without its vector lines.
     with open(os.path.join(work, "serial.vcd")) as f:
