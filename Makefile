@@ -45,6 +45,9 @@ example: all
 	$(BUILD)/mcs48sim --symbols examples/product.sym --until DONE --expect 'RAM[20H]=58H' --expect 'RAM[21H]=02H' \
 	  --expect 'RAM[22H]=71H' --expect 'RAM[23H]=02H' --expect CYCLES=255 examples/product.hex
 	@echo "product: 200 x 3 = 600 and 25 x 25 = 625 in RAM 20H-23H, by calls into the library, in 255 machine cycles"
+	$(BUILD)/mcs48link -d 8048 --symbols examples/serial.sym -o examples/serial.hex examples/serial.r03
+	$(BUILD)/mcs48sim --symbols examples/serial.sym --until DONE --vcd examples/serial.vcd examples/serial.hex
+	@echo "serial: 'Hello, 8048!' at 10000 baud on P1.0 in examples/serial.vcd (gtkwave examples/serial.vcd)"
 
 # DESTDIR, when given, is put in front of every installed path.
 install: all

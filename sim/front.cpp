@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +22,9 @@
 #include "sim/machine.h"
 #include "sim/options.h"
 #include "sim/report.h"
+#include "sim/staged_file.h"
 #include "sim/symbols.h"
+#include "sim/vcd.h"
 
 namespace sim {
 namespace {
@@ -185,15 +188,64 @@ std::string Prepare(const Options& o, Setup& setup) {
     if (auto problem = ParseHost(host, setup, s); !problem.empty()) return problem;
     setup.stimuli.push_back(s);
   }
-  // Stimuli of one cycle keep the order given.
-  std::stable_sort(setup.stimuli.begin(), setup.stimuli.end(),
-                   [](const Stimulus& x, const Stimulus& y) { return x.cycle < y.cycle; });
   for (const std::string& expect : o.expects) {
     Expectation e{};
     if (auto problem = ParseExpect(expect, setup, e); !problem.empty()) return problem;
     setup.expectations.push_back(e);
   }
   return "";
+}
+
+// One event of a stimulus file, written as --pin or --host takes it: DATA=,
+// CMD= and READ@ are the host's, anything else a pin's. "" or the problem.
+std::string ParseEvent(const std::string& text, const Setup& setup, Stimulus& out) {
+  std::string name = text.substr(0, text.find_first_of("=@"));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (name == "DATA" || name == "CMD" || name == "READ") return ParseHost(text, setup, out);
+  return ParsePin(text, setup, out);
+}
+
+// Adds the events of a stimulus file: one a line, ';' starts a comment,
+// blank lines allowed. False with `error` set at an unreadable file or a
+// wrong line.
+bool ReadStimulusFile(const std::string& path, const Setup& setup, std::vector<Stimulus>& events, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = path + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    line = line.substr(0, line.find(';'));
+    const std::size_t first = line.find_first_not_of(" \t\r"), last = line.find_last_not_of(" \t\r");
+    if (first == std::string::npos) continue;
+    Stimulus s{};
+    if (const std::string problem = ParseEvent(line.substr(first, last - first + 1), setup, s); !problem.empty()) {
+      error = path + ":" + std::to_string(number) + ": " + problem;
+      return false;
+    }
+    events.push_back(s);
+  }
+  if (in.bad()) {  // a folder, say: it opens but cannot be read
+    error = path + ": cannot read: " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Puts the events of the stimulus files before those of the command line
+// and sorts all by cycle. Events of one cycle are applied in that order:
+// the files' as given, line by line, then the command line's, so that the
+// command line has the last word.
+bool MergeStimuli(const Options& o, Setup& setup, std::string& error) {
+  std::vector<Stimulus> events;
+  for (const std::string& path : o.stimulusFiles) {
+    if (!ReadStimulusFile(path, setup, events, error)) return false;
+  }
+  setup.stimuli.insert(setup.stimuli.begin(), events.begin(), events.end());
+  std::stable_sort(setup.stimuli.begin(), setup.stimuli.end(),
+                   [](const Stimulus& x, const Stimulus& y) { return x.cycle < y.cycle; });
+  return true;
 }
 
 std::uint16_t NextAddress(std::uint16_t pc) { return static_cast<std::uint16_t>((pc & 0x800) | ((pc + 1) & 0x7FF)); }
@@ -233,10 +285,30 @@ void PrintListing(const Image& image, const Part& part, const Symbols* names) {
   }
 }
 
-// Steps one instruction at a time and writes a trace line for each.
-RunResult RunTraced(Machine& m, const RunLimits& limits, std::FILE* out, const Symbols* names) {
+// The levels after the events due at this boundary, before an interrupt
+// call that the boundary may take and the events that come due during it,
+// worked out on a copy: so each input shows at the cycle the machine
+// applies it.
+Levels LevelsAtBoundary(const Machine& m) {
+  auto copy = std::make_unique<Machine>(m);
+  const Stimulus* due = m.nextStimulus;
+  while (due != m.lastStimulus && due->cycle <= m.cycles) ++due;
+  copy->lastStimulus = due;
+  copy->attention = 0;
+  Boundary(*copy);
+  return Sample(*copy);
+}
+
+// Steps one instruction at a time, writing a trace line for each to
+// `trace` and the changes of the signals to `vcd` (either may be null).
+RunResult RunWatched(Machine& m, const RunLimits& limits, std::FILE* trace, VcdWriter* vcd, const Symbols* names) {
   for (std::uint64_t steps = 0;; ++steps) {
-    if (RunEnd end; StopsHere(m, limits, steps, end)) return {end, steps};
+    const bool due = m.nextStimulus != m.lastStimulus && m.nextStimulus->cycle <= m.cycles;
+    if (vcd && due) vcd->Record(m.cycles, LevelsAtBoundary(m));
+    RunEnd end;
+    const bool stops = StopsHere(m, limits, steps, end);
+    if (vcd) vcd->Record(m.cycles, Sample(m));
+    if (stops) return {end, steps};
     const std::uint16_t address = m.pc;
     const std::uint64_t start = m.cycles;
     const std::uint8_t op = m.rom[address], second = m.rom[NextAddress(address)];
@@ -246,7 +318,8 @@ RunResult RunTraced(Machine& m, const RunLimits& limits, std::FILE* out, const S
       case StepStatus::UnknownOpcode: return {RunEnd::UnknownOpcode, steps};
       case StepStatus::BeyondRom: return {RunEnd::BeyondRom, steps};
     }
-    std::fputs(TraceLine(m, start, address, op, second, names).c_str(), out);
+    if (trace) std::fputs(TraceLine(m, start, address, op, second, names).c_str(), trace);
+    if (vcd) vcd->Record(m.cycles, Sample(m));
   }
 }
 
@@ -291,18 +364,38 @@ std::string FitsPart(const Image& image, const Part& part) {
          std::to_string(part.romSize / 1024) + "K ROM of the " + std::string(part.name);
 }
 
-// A trace file that is the image or the symbol file (the same file by
-// device and inode, under any name) would be overwritten: the problem, or "".
-std::string TraceClash(const Options& o) {
-  if (o.traceFile.empty()) return "";
-  const auto same = [&o](const std::string& input) {
-    std::error_code ec;
-    return !input.empty() && std::filesystem::equivalent(o.traceFile, input, ec);
+// An output that is an input or the other output (the same file by device
+// and inode, under any name) would be overwritten: the problem, or "".
+std::string OutputClash(const Options& o) {
+  struct Named {
+    const char* what;
+    const std::string& path;
   };
-  const char* what = same(o.image) ? "image" : same(o.symbols) ? "symbol file" : nullptr;
-  if (!what) return "";
-  return "the trace file '" + o.traceFile + "' is the " + what + " '" + (same(o.image) ? o.image : o.symbols) +
-         "'; it would be overwritten";
+  std::vector<Named> inputs{{"image", o.image}, {"symbol file", o.symbols}};
+  for (const std::string& path : o.stimulusFiles) inputs.push_back({"stimulus file", path});
+  const auto same = [](const std::string& output, const std::string& input) {
+    std::error_code ec;
+    return !output.empty() && !input.empty() && std::filesystem::equivalent(output, input, ec);
+  };
+  for (const Named output : {Named{"trace file", o.traceFile}, Named{"VCD file", o.vcdFile}}) {
+    for (const Named& input : inputs) {
+      if (same(output.path, input.path))
+        return std::string("the ") + output.what + " '" + output.path + "' is the " + input.what + " '" + input.path +
+               "'; it would be overwritten";
+    }
+  }
+  // Two outputs that are not there yet are the same file when their paths are.
+  const auto samePath = [](const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path x = fs::weakly_canonical(fs::absolute(a, ec), ec);
+    if (ec) return false;
+    const fs::path y = fs::weakly_canonical(fs::absolute(b, ec), ec);
+    return !ec && x == y;
+  };
+  if (!o.vcdFile.empty() && !o.traceFile.empty() && (same(o.vcdFile, o.traceFile) || samePath(o.vcdFile, o.traceFile)))
+    return "the VCD file '" + o.vcdFile + "' is also the trace file '" + o.traceFile + "'";
+  return "";
 }
 
 int Simulate(const Options& options, const Setup& setup, const Image& image) {
@@ -313,15 +406,27 @@ int Simulate(const Options& options, const Setup& setup, const Image& image) {
   Reset(m, *setup.part);
   Schedule(m, setup.stimuli.data(), setup.stimuli.data() + setup.stimuli.size());
   RunResult result{};
-  if (options.trace) {
-    std::FILE* out = stdout;
+  StagedFile vcdFile;
+  std::optional<VcdWriter> vcd;
+  if (!options.vcdFile.empty()) {
+    if (const std::string problem = vcdFile.Open(options.vcdFile); !problem.empty())
+      return FileError(options.vcdFile + ": cannot open: " + problem);
+    vcd.emplace(vcdFile.File(), *setup.part, setup.clock, Sample(m));
+  }
+  if (options.trace || vcd) {
+    std::FILE* out = options.trace ? stdout : nullptr;
     if (!options.traceFile.empty() && !(out = std::fopen(options.traceFile.c_str(), "w")))
       return FileError(options.traceFile + ": cannot open: " + std::strerror(errno));
-    result = RunTraced(m, setup.limits, out, names);
-    if (out != stdout && std::fclose(out) != 0)
+    result = RunWatched(m, setup.limits, out, vcd ? &*vcd : nullptr, names);
+    if (out && out != stdout && std::fclose(out) != 0)
       return FileError(options.traceFile + ": cannot write: " + std::strerror(errno));
   } else {
     result = Run(m, setup.limits);
+  }
+  if (vcd) {
+    vcd->Finish(m.cycles);
+    if (const std::string problem = vcdFile.Commit(); !problem.empty())
+      return FileError(options.vcdFile + ": cannot write: " + problem);
   }
   const std::string message = EndMessage(m, result.end, setup);
   if (!message.empty()) std::fprintf(stderr, "mcs48sim: %s\n", message.c_str());
@@ -343,6 +448,7 @@ int Main(int argc, char** argv) {
   std::string error;
   if (!options.symbols.empty() && !LoadSymbols(options.symbols, setup.symbols, error)) return FileError(error);
   if (const std::string problem = Prepare(options, setup); !problem.empty()) return UsageError(problem);
+  if (!MergeStimuli(options, setup, error)) return FileError(error);
   auto image = std::make_unique<Image>();
   if (!LoadImage(options.image, *image, error)) return FileError(error);
   if (const std::string problem = FitsPart(*image, *setup.part); !problem.empty())
@@ -351,7 +457,7 @@ int Main(int argc, char** argv) {
     PrintListing(*image, *setup.part, setup.symbols.entries.empty() ? nullptr : &setup.symbols);
     return 0;
   }
-  if (const std::string problem = TraceClash(options); !problem.empty()) return UsageError(problem);
+  if (const std::string problem = OutputClash(options); !problem.empty()) return UsageError(problem);
   return Simulate(options, setup, *image);
 }
 

@@ -118,14 +118,6 @@ void Attend(Machine& m) {
   m.attention = m.nextStimulus != m.lastStimulus ? m.nextStimulus->cycle : Never;
 }
 
-// The pins of port 2 as IN reads them; after EN FLAGS, P2.4 carries OBF and
-// P2.5 IBF inverted, each gated by its latch bit.
-std::uint8_t Port2Pins(const Machine& m) {
-  std::uint8_t out = m.p2;
-  if (m.flagsEnabled) out &= static_cast<std::uint8_t>(~0x30 | (m.obf ? 0x10 : 0) | (m.ibf ? 0 : 0x20));
-  return out & m.p2In;
-}
-
 void Add(Machine& m, std::uint8_t x, int carry) {
   const int sum = m.a + x + carry;
   const bool half = (m.a & 0x0F) + (x & 0x0F) + carry > 0x0F;

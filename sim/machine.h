@@ -191,6 +191,14 @@ bool StopsHere(Machine& m, const RunLimits& limits, std::uint64_t steps, RunEnd&
 // Steps until StopsHere or an instruction cannot be executed.
 RunResult Run(Machine& m, const RunLimits& limits);
 
+// The pins of port 2 as IN reads them; after EN FLAGS, P2.4 carries OBF and
+// P2.5 IBF inverted, each gated by its latch bit.
+inline std::uint8_t Port2Pins(const Machine& m) {
+  std::uint8_t out = m.p2;
+  if (m.flagsEnabled) out &= static_cast<std::uint8_t>(~0x30 | (m.obf ? 0x10 : 0) | (m.ibf ? 0 : 0x20));
+  return out & m.p2In;
+}
+
 // The register Rr (0-7) of the selected bank.
 inline std::uint8_t& Reg(Machine& m, int r) { return m.ram[((m.psw & PswBS) ? 24 : 0) + r]; }
 

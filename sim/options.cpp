@@ -23,7 +23,9 @@ constexpr cli::Option OptionForms[] = {
     {'t', "trace",       Takes::OptionalArgument},
     {0,   "pin",         Takes::Argument},
     {0,   "host",        Takes::Argument},
+    {0,   "stimulus",    Takes::Argument},
     {0,   "expect",      Takes::Argument},
+    {0,   "vcd",         Takes::Argument},
     {0,   "dump",        Takes::Nothing},
     {0,   "disassemble", Takes::Nothing},
     {'h', "help",        Takes::Nothing},
@@ -42,6 +44,8 @@ void Set(const cli::Option& option, const std::string& value, Options& o) {
   else if (name == "trace") o.trace = true, o.traceFile = value;
   else if (name == "pin") o.pins.push_back(value);
   else if (name == "host") o.hosts.push_back(value);
+  else if (name == "stimulus") o.stimulusFiles.push_back(value);
+  else if (name == "vcd") o.vcdFile = value;
   else if (name == "expect") o.expects.push_back(value);
   else if (name == "dump") o.dump = true;
   else if (name == "disassemble") o.disassemble = true;
@@ -79,13 +83,18 @@ const char* const HelpText =
     "                         N machine cycles (default 100000000)\n"
     "  -u, --until ADDR       stop when the program counter reaches ADDR\n"
     "      --steps N          stop after N instructions\n"
-    "      --clock HZ         crystal frequency for TIME in the dump (default 6000000)\n"
+    "      --clock HZ         crystal frequency for TIME and --vcd (default 6000000)\n"
     "  -t, --trace[=FILE]     one line per instruction, to FILE or standard output\n"
     "      --pin PIN=LEVEL@CYCLE\n"
     "                         drive T0, T1, INT (active low), P1, P2 or BUS from a\n"
     "                         machine cycle on; repeatable\n"
     "      --host EVENT       UPI parts: DATA=BYTE@CYCLE, CMD=BYTE@CYCLE or READ@CYCLE;\n"
     "                         repeatable\n"
+    "      --stimulus FILE    --pin and --host events from FILE, one a line\n"
+    "                         (T0=1@500, DATA=41H@200; ';' starts a comment);\n"
+    "                         repeatable\n"
+    "      --vcd FILE         write the pins and ports over time to FILE as a\n"
+    "                         value change dump for a waveform viewer\n"
     "      --expect NAME=VALUE\n"
     "                         check a value at the stop (A=12H, R3=5, RAM[20H]=7,\n"
     "                         XRAM[10H]=1, P1=0FEH, PC=LOOP, C=1, CYCLES=1234, ...);\n"

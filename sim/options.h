@@ -17,6 +17,8 @@ struct Options {
   bool trace = false;
   std::string traceFile;             // "" for standard output
   std::vector<std::string> pins, hosts, expects;  // in the order given
+  std::vector<std::string> stimulusFiles;         // --stimulus, in the order given
+  std::string vcdFile;               // "" for no value change dump
   bool dump = false, disassemble = false, help = false, version = false;
 };
 
