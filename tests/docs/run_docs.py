@@ -75,6 +75,7 @@ def read_blocks(path):
             i += 1
         if i == len(lines):
             problems.append(f"{path}:{start}: the block is never closed")
+            break
         i += 1
         follows = previous if previous is not None and previous.kind == "asm" else None
         block = Block(start, info, body, follows)
@@ -216,7 +217,6 @@ class Document:
 
     def check(self):
         blocks, problems = read_blocks(self.path)
-        self.failures.extend(problems)
         pending = None  # an asm example whose result a following lst or error block may check
         for block in blocks:
             if pending is not None and block.follows_asm is pending[0] and block.kind in ("lst", "error"):
@@ -236,6 +236,7 @@ class Document:
                 self.check_console(block)
         if pending is not None:
             self.check_example(pending[0], pending[1], None)
+        self.failures.extend(problems)
         shutil.rmtree(self.scratch, ignore_errors=True)
 
 
