@@ -1,6 +1,6 @@
 # Removes every file named in an install manifest (one path a line, as
 # "cmake --install" writes it), then the documentation folder (the one that
-# held README.md) when it is left empty; the other folders are shared with
+# held README.md) and its docs/ when they are left empty; the other folders are shared with
 # other packages. The manifest holds the paths without DESTDIR, so the same
 # DESTDIR as for the install must be set in the environment. Run with
 # -DMANIFEST=<build folder>/install_manifest.txt.
@@ -25,7 +25,8 @@ foreach(path IN LISTS installed)
   endif()
 endforeach()
 
-# rmdir removes the folder only when it is empty.
+# rmdir removes a folder only when it is empty.
 if(docFolder)
+  execute_process(COMMAND rmdir "${docFolder}/docs" ERROR_QUIET)
   execute_process(COMMAND rmdir "${docFolder}" ERROR_QUIET)
 endif()

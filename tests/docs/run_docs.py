@@ -245,6 +245,10 @@ def check_documents(args):
     for name, program in zip(PROGRAMS, (args.asm, args.link, args.sim, args.dump)):
         os.symlink(os.path.abspath(program), os.path.join(bindir, name))
     env = dict(os.environ, SOURCE_DATE_EPOCH="0", PATH=bindir + os.pathsep + os.environ.get("PATH", ""))
+    # A make run by a session must behave as at a prompt, not as a child of
+    # the make that runs the tests.
+    for name in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL"):
+        env.pop(name, None)
     failures = []
     try:
         for path in args.documents:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # "make install" into a temporary DESTDIR with PREFIX=/usr, then "make
-# uninstall" with that DESTDIR: the programs, their manual pages and the README land where
+# uninstall" with that DESTDIR: the programs, their manual pages, the README and
+# the documentation of docs/ land where
 # GNUInstallDirs puts them and nowhere else, the installed assembler and dump
 # tool work, and the uninstall removes everything again.
 #   install.sh SOURCE_DIR BUILD_DIR PROGRAM...
@@ -32,6 +33,10 @@ for p in "${programs[@]}"; do
   expected+=("usr/bin/$p" "usr/share/man/man1/$p.1")
 done
 expected+=(usr/share/doc/mcs48asm/README.md)
+docs=()
+for page in "$src"/docs/*.md; do docs+=("docs/${page##*/}"); done
+[ ${#docs[@]} -gt 0 ] || { echo "no documentation in $src/docs"; exit 1; }
+expected+=("${docs[@]/#/usr/share/doc/mcs48asm/}")
 fail=0
 if ! diff -u <(printf '%s\n' "${expected[@]}" | sort) <(cd "$dest" && find . ! -type d | sed 's|^\./||' | sort); then
   echo "--- the installed files differ from the expected ones (above)"; fail=1
@@ -40,7 +45,9 @@ for p in "${programs[@]}"; do
   [ -x "$dest/usr/bin/$p" ] || { echo "usr/bin/$p is not executable"; fail=1; }
   cmp -s "$src/man/$p.1" "$dest/usr/share/man/man1/$p.1" || { echo "man page of $p differs"; fail=1; }
 done
-cmp -s "$src/README.md" "$dest/usr/share/doc/mcs48asm/README.md" || { echo "README.md differs"; fail=1; }
+for doc in README.md "${docs[@]}"; do
+  cmp -s "$src/$doc" "$dest/usr/share/doc/mcs48asm/$doc" || { echo "$doc differs"; fail=1; }
+done
 if command -v man >/dev/null 2>&1; then
   for p in "${programs[@]}"; do
     found=$(man -M "$dest/usr/share/man" -w "$p" 2>&1) || true
