@@ -26,6 +26,8 @@ constexpr cli::Option OptionForms[] = {
     {0,   "expect",      Takes::Argument},
     {0,   "dump",        Takes::Nothing},
     {0,   "disassemble", Takes::Nothing},
+    {'x', "command",     Takes::Argument},
+    {'i', "interactive", Takes::Nothing},
     {'h', "help",        Takes::Nothing},
     {0,   "version",     Takes::Nothing},
 };
@@ -45,6 +47,8 @@ void Set(const cli::Option& option, const std::string& value, Options& o) {
   else if (name == "expect") o.expects.push_back(value);
   else if (name == "dump") o.dump = true;
   else if (name == "disassemble") o.disassemble = true;
+  else if (name == "command") o.commandFiles.push_back(value);
+  else if (name == "interactive") o.interactive = true;
   else if (name == "help") o.help = true;
   else if (name == "version") o.version = true;
 }
@@ -92,6 +96,10 @@ const char* const HelpText =
     "                         repeatable\n"
     "      --dump             print the final state on standard output\n"
     "      --disassemble      print the image as a listing and exit\n"
+    "  -x, --command FILE     run the debugger's commands of FILE (- for standard\n"
+    "                         input), then exit with the run's status; repeatable\n"
+    "  -i, --interactive      debug at the prompt (mcs48sim), stopped before the\n"
+    "                         first instruction; 'help' lists the commands\n"
     "  -h, --help             print this help and exit\n"
     "      --version          print the version and exit\n"
     "\n"
@@ -100,6 +108,6 @@ const char* const HelpText =
     "1 an expectation failed, the --until address was not reached, or the\n"
     "program hit an opcode the part does not have (or, on a UPI part, a fetch\n"
     "beyond its ROM); 2 a wrong command line, or an unreadable or malformed\n"
-    "image or symbol file.\n";
+    "image or symbol file, or a wrong command in a -x file without -i.\n";
 
 }  // namespace sim

@@ -18,6 +18,8 @@ struct Options {
   std::string traceFile;             // "" for standard output
   std::vector<std::string> pins, hosts, expects;  // in the order given
   bool dump = false, disassemble = false, help = false, version = false;
+  std::vector<std::string> commandFiles;  // -x: the debugger's command files, in order
+  bool interactive = false;               // -i: the debugger's prompt
 };
 
 // Parses the arguments GNU style (long options, unique abbreviations,
