@@ -62,7 +62,10 @@ std::string LimitCause(const Session& s, RunEnd end) {
     case RunEnd::Steps: return "Stopped: step limit " + std::to_string(s.setup.limits.steps) + at;
     case RunEnd::Until: return "Stopped: until address reached" + at;
     case RunEnd::UnknownOpcode:
-    case RunEnd::BeyondRom: break;
+    case RunEnd::BeyondRom:
+    case RunEnd::Breakpoint:
+    case RunEnd::Watch:
+    case RunEnd::Interrupted: break;
   }
   return "Stopped: " + EndMessage(s.m, end, s.setup);
 }
@@ -86,6 +89,70 @@ int BreakpointAt(const Session& s, std::uint16_t address) {
   const auto found = std::find_if(s.breakpoints.begin(), s.breakpoints.end(),
                                   [address](const Breakpoint& b) { return b.address == address; });
   return found->number;
+}
+
+// The bytes of the machine that hold a watched quantity: a change of the
+// value changes one of them (a change of one may leave the value as it was).
+std::vector<const std::uint8_t*> Bytes(const Machine& m, const Quantity& q) {
+  using Kind = Quantity::Kind;
+  const auto flag = [](const bool& b) { return reinterpret_cast<const std::uint8_t*>(&b); };
+  switch (q.kind) {
+    case Kind::Ram: return {&m.ram[q.index]};
+    case Kind::Xram: return {&m.xram[q.index]};
+    case Kind::A: return {&m.a};
+    case Kind::Psw: case Kind::Sp: case Kind::C: case Kind::Ac: case Kind::F0: case Kind::Bs: return {&m.psw};
+    case Kind::Reg: return {&m.ram[q.index], &m.ram[24 + q.index], &m.psw};
+    case Kind::BankReg: return {&m.ram[(q.index >= 8 ? 24 - 8 : 0) + q.index]};
+    case Kind::F1: return {flag(m.f1)};
+    case Kind::Mb: return {flag(m.mb)};
+    case Kind::Tf: return {flag(m.tf)};
+    case Kind::T: return {&m.t};
+    case Kind::P1: return {&m.p1};
+    case Kind::P2: return {&m.p2};
+    case Kind::Bus: return {&m.bus};
+    case Kind::Expander: return {&m.expander[q.index]};
+    case Kind::DbbIn: return {&m.dbbIn};
+    case Kind::DbbOut: return {&m.dbbOut};
+    case Kind::Sts: return {&m.stsHigh, flag(m.f1), &m.psw, flag(m.ibf), flag(m.obf)};
+    case Kind::Ibf: return {flag(m.ibf)};
+    case Kind::Obf: return {flag(m.obf)};
+    case Kind::Pc: case Kind::Cycles: break;  // not watched: they change all the time
+  }
+  return {};
+}
+
+// Continue without a trace, in the machine's checked run: the breakpoints
+// and the watched bytes are checked there, a change of a byte here.
+void ContinueChecked(Session& s) {
+  Machine& m = s.m;
+  std::vector<const std::uint8_t*> bytes;
+  for (const Watch& w : s.watches)
+    for (const std::uint8_t* b : Bytes(m, w.quantity)) bytes.push_back(b);
+  std::vector<std::uint8_t> seen;
+  for (const std::uint8_t* b : bytes) seen.push_back(*b);
+  const RunChecks checks{s.breakAt.data(), bytes, seen, &interrupted};
+  for (;;) {
+    RunLimits limits = s.setup.limits;
+    limits.steps = limits.steps > s.steps ? limits.steps - s.steps : 0;
+    const RunResult result = RunChecked(m, limits, checks);
+    s.steps += result.steps;
+    if (result.steps > 0) s.atReportedStop = false;
+    switch (result.end) {
+      case RunEnd::Watch:
+        if (WatchesChanged(s, result.changedAt)) return ShowNext(s);
+        continue;
+      case RunEnd::Breakpoint:
+        s.atReportedStop = true;
+        return ReportStop(s, "Breakpoint " + std::to_string(BreakpointAt(s, m.pc)) + ", " + Place(s, m.pc));
+      case RunEnd::Interrupted: return ReportStop(s, "Stopped: interrupted at " + Place(s, m.pc));
+      case RunEnd::UnknownOpcode:
+      case RunEnd::BeyondRom: s.failed = true; break;
+      case RunEnd::Until: s.atReportedStop = true; break;
+      case RunEnd::Cycles:
+      case RunEnd::Steps: break;
+    }
+    return ReportStop(s, LimitCause(s, result.end));
+  }
 }
 
 }  // namespace
@@ -126,6 +193,7 @@ void Resume(Session& s, Goal goal, std::uint64_t count) {
   bool hasPending = false;             // until its routine returns
   for (std::uint64_t done = 0;; check = true) {
     if (interrupted) return ReportStop(s, "Stopped: interrupted at " + Place(s, m.pc));
+    if (goal == Goal::Continue && check && !s.trace) return ContinueChecked(s);
     const bool inService = m.inService;
     if (RunEnd end; StopsHere(m, check ? s.setup.limits : firstLimits, s.steps, end)) {
       s.atReportedStop = end == RunEnd::Until;
@@ -200,9 +268,11 @@ void Prompt(Session& s) {
   std::string last;
   while (!s.quit) {
     std::fflush(stdout);
+    interrupted = 0;
     char* read = readline("(mcs48sim) ");
-    if (!read) {  // Ctrl-D
+    if (!read) {  // Ctrl-C drops the line, Ctrl-D leaves
       std::putchar('\n');
+      if (interrupted) continue;
       break;
     }
     std::string line = Trimmed(read);

@@ -253,7 +253,10 @@ std::string EndMessage(const Machine& m, RunEnd end, const Setup& setup) {
       return "stopped at PC=" + cli::HexNumber(m.pc, 4) + " after " + std::to_string(m.cycles) +
              " cycles without reaching " +
              (setup.until.name.empty() ? cli::HexNumber(setup.until.value, 4) : setup.until.name);
-    case RunEnd::Until: return "";
+    case RunEnd::Until:
+    case RunEnd::Breakpoint:
+    case RunEnd::Watch:
+    case RunEnd::Interrupted: return "";
   }
   return "";
 }

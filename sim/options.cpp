@@ -97,7 +97,8 @@ const char* const HelpText =
     "      --dump             print the final state on standard output\n"
     "      --disassemble      print the image as a listing and exit\n"
     "  -x, --command FILE     run the debugger's commands of FILE (- for standard\n"
-    "                         input), then exit with the run's status; repeatable\n"
+    "                         input), then exit with the run's status (2 for a\n"
+    "                         wrong command); repeatable\n"
     "  -i, --interactive      debug at the prompt (mcs48sim), stopped before the\n"
     "                         first instruction; 'help' lists the commands\n"
     "  -h, --help             print this help and exit\n"
@@ -108,6 +109,6 @@ const char* const HelpText =
     "1 an expectation failed, the --until address was not reached, or the\n"
     "program hit an opcode the part does not have (or, on a UPI part, a fetch\n"
     "beyond its ROM); 2 a wrong command line, or an unreadable or malformed\n"
-    "image or symbol file, or a wrong command in a -x file without -i.\n";
+    "image or symbol file.\n";
 
 }  // namespace sim
