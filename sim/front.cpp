@@ -96,7 +96,8 @@ std::string ParsePin(const std::string& text, const Setup& setup, Stimulus& out,
 
 std::string ParseHost(const std::string& text, const Setup& setup, Stimulus& out, std::optional<std::uint64_t> now) {
   if (setup.part->set != InstructionSet::Upi41)
-    return "--host needs a UPI part (8041A, 8741A, 8042, 8742), not the " + std::string(setup.part->name);
+    return std::string(now ? "host" : "--host") + " needs a UPI part (8041A, 8741A, 8042, 8742), not the " +
+           std::string(setup.part->name);
   const std::string bad = now ? "invalid host event '" + text + "' (DATA=BYTE, CMD=BYTE or READ)"
                               : "invalid --host '" + text + "' (DATA=BYTE@CYCLE, CMD=BYTE@CYCLE or READ@CYCLE)";
   const std::size_t at = now ? text.size() : text.rfind('@');
