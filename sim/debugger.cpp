@@ -85,6 +85,9 @@ bool WatchesChanged(Session& s, std::uint16_t address) {
   return changed;
 }
 
+// After the terminal's "^C": on a line of its own.
+std::string InterruptedCause(const Session& s) { return "\nStopped: interrupted at " + Place(s, s.m.pc); }
+
 int BreakpointAt(const Session& s, std::uint16_t address) {
   const auto found = std::find_if(s.breakpoints.begin(), s.breakpoints.end(),
                                   [address](const Breakpoint& b) { return b.address == address; });
@@ -144,7 +147,7 @@ void ContinueChecked(Session& s) {
       case RunEnd::Breakpoint:
         s.atReportedStop = true;
         return ReportStop(s, "Breakpoint " + std::to_string(BreakpointAt(s, m.pc)) + ", " + Place(s, m.pc));
-      case RunEnd::Interrupted: return ReportStop(s, "Stopped: interrupted at " + Place(s, m.pc));
+      case RunEnd::Interrupted: return ReportStop(s, InterruptedCause(s));
       case RunEnd::UnknownOpcode:
       case RunEnd::BeyondRom: s.failed = true; break;
       case RunEnd::Until: s.atReportedStop = true; break;
@@ -192,7 +195,7 @@ void Resume(Session& s, Goal goal, std::uint64_t count) {
   Instruction pending{};               // next: the instruction begun at depth 0,
   bool hasPending = false;             // until its routine returns
   for (std::uint64_t done = 0;; check = true) {
-    if (interrupted) return ReportStop(s, "Stopped: interrupted at " + Place(s, m.pc));
+    if (interrupted) return ReportStop(s, InterruptedCause(s));
     if (goal == Goal::Continue && check && !s.trace) return ContinueChecked(s);
     const bool inService = m.inService;
     if (RunEnd end; StopsHere(m, check ? s.setup.limits : firstLimits, s.steps, end)) {
