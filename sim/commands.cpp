@@ -311,8 +311,8 @@ constexpr Command Table[] = {
     {"break",            "b",    "LOC",            "stop before the instruction at LOC, an address or a symbol", Break},
     {"delete",           "",     "[N]",            "delete breakpoint or watch N, or all of them", Delete},
     {"info breakpoints", "",     "",               "list the breakpoints and watches", InfoBreakpoints},
-    {"watch",            "",     "NAME",           "stop after an instruction that changes NAME: RAM[A], XRAM[A], a port "
-                                                   "latch, DBBOUT or a register", WatchCommand},
+    {"watch",            "",     "NAME",           "stop after an instruction that changes NAME: RAM[A], P1, R3, ...",
+                                                   WatchCommand},
     {"continue",         "c",    "",               "run to a breakpoint, a watch, a limit of the command line or a "
                                                    "stop of the chip", Continue},
     {"step",             "s",    "[N]",            "run N instructions (default 1), into calls and interrupts", StepCommand},

@@ -262,11 +262,6 @@ bool RunFile(Session& s, std::istream& in, const std::string& name, bool goOn) {
 // The prompt, with line editing and history; an empty line repeats the
 // last command, as a debugger's user expects for step and next.
 void Prompt(Session& s) {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  struct sigaction before {};
-  sigaction(SIGINT, &action, &before);
   ShowNext(s);
   std::string last;
   while (!s.quit) {
@@ -288,7 +283,6 @@ void Prompt(Session& s) {
       std::fprintf(stderr, "%s\n", problem.c_str());
     }
   }
-  sigaction(SIGINT, &before, nullptr);
 }
 #endif
 
@@ -301,6 +295,13 @@ int Debug(const Options& options, const Setup& setup, const Image& image) {
     return 2;
   }
 #endif
+  // With a prompt to return to, Ctrl-C stops a command, in the files too.
+  if (options.interactive) {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+  }
   auto session = std::make_unique<Session>(setup);
   Session& s = *session;
   s.m.rom = image.bytes;
