@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "cli/hex.h"
@@ -215,7 +216,7 @@ std::string Examine(Session& s, const std::string& arguments) {
     return "invalid address '" + words[1] + "' for " + space + " (0 to " + cli::HexNumber(size - 1, digits) + ")";
   std::uint64_t count = 16;
   if (words.size() == 3 && !Count(s, words[2], 16, count)) return "invalid count '" + words[2] + "'";
-  const std::uint64_t end = std::min<std::uint64_t>(size, address->value + count);
+  const std::uint64_t end = address->value + std::min<std::uint64_t>(count, size - address->value);
   for (std::uint64_t row = address->value; row < end; row += 16) {
     std::string line = space + " " + cli::Hex(row, digits) + ":";
     for (std::uint64_t a = row; a < std::min(end, row + 16); ++a) line += " " + cli::Hex(bytes[a], 2);
