@@ -66,7 +66,8 @@ bool Location(const Session& s, const std::string& text, std::uint16_t& out) {
   return true;
 }
 
-std::string Run(Session& s, const std::string& arguments, Goal goal) {
+// step and next: a count, then the run.
+std::string Advance(Session& s, const std::string& arguments, Goal goal) {
   std::uint64_t count = 1;
   if (!Count(s, arguments, 1, count)) return "invalid count '" + arguments + "'";
   Resume(s, goal, count);
@@ -148,8 +149,8 @@ std::string Continue(Session& s, const std::string&) {
   Resume(s, Goal::Continue, 1);
   return "";
 }
-std::string StepCommand(Session& s, const std::string& arguments) { return Run(s, arguments, Goal::Step); }
-std::string Next(Session& s, const std::string& arguments) { return Run(s, arguments, Goal::Next); }
+std::string StepCommand(Session& s, const std::string& arguments) { return Advance(s, arguments, Goal::Step); }
+std::string Next(Session& s, const std::string& arguments) { return Advance(s, arguments, Goal::Next); }
 
 std::string Finish(Session& s, const std::string&) {
   if ((s.m.psw & PswSP) == 0 && !s.m.inService) return "not in a subroutine: the stack is empty";
