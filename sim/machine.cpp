@@ -417,8 +417,11 @@ namespace {
 // True when a watched byte has changed; then every seen value is taken anew.
 bool Changed(const RunChecks& checks) {
   bool changed = false;
-  for (std::size_t i = 0; i < checks.bytes.size(); ++i)
-    if (*checks.bytes[i] != checks.seen[i]) changed = true, checks.seen[i] = *checks.bytes[i];
+  for (std::size_t i = 0; i < checks.bytes.size(); ++i) {
+    if (*checks.bytes[i] == checks.seen[i]) continue;
+    checks.seen[i] = *checks.bytes[i];
+    changed = true;
+  }
   return changed;
 }
 
