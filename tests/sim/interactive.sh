@@ -42,7 +42,7 @@ wait_for "       2 002 17     INC A              A=01 $regs"
 # Up brings back "c" to the prompt (the last line), Enter runs it: once
 # more round the loop.
 keys Up
-sleep 0.3
+for _ in $(seq 50); do [ "$(screen | tail -n 1)" = "(mcs48sim) c" ] && break; sleep 0.1; done
 [ "$(screen | tail -n 1)" = "(mcs48sim) c" ] || {
   echo "FAIL: Up brought back no 'c':"; screen; failures=$((failures + 1)); }
 keys Enter
