@@ -12,7 +12,7 @@ struct Session;
 
 struct Command {
   std::string_view name;       // one word, or two for a command with parts: "info registers"
-  std::string_view alias;      // a short name as gdb's ("b", "regs"), or ""
+  std::string_view alias;      // a short name ("b", "regs"), or ""
   std::string_view arguments;  // as the help writes them, "" for none
   std::string_view help;       // one line
   std::string (*run)(Session& s, const std::string& arguments);  // "" or the problem
