@@ -17,40 +17,19 @@
 
 #include "cli/command_line.h"
 #include "cli/hex.h"
+#include "sim/debugger.h"
 #include "sim/disasm.h"
 #include "sim/image.h"
 #include "sim/machine.h"
 #include "sim/options.h"
 #include "sim/report.h"
+#include "sim/setup.h"
 #include "sim/staged_file.h"
 #include "sim/symbols.h"
 #include "sim/vcd.h"
 
 namespace sim {
 namespace {
-
-// A number from the command line; `name` is the symbol it was written as.
-struct Number {
-  std::uint64_t value;
-  std::string name;
-};
-
-struct Expectation {
-  std::string name;  // as given
-  Quantity quantity;
-  Number expected;
-};
-
-// Everything the run needs, worked out from the options.
-struct Setup {
-  const Part* part = nullptr;
-  Symbols symbols;
-  RunLimits limits;
-  Number until{0, ""};
-  std::uint64_t clock = 0;
-  std::vector<Stimulus> stimuli;
-  std::vector<Expectation> expectations;
-};
 
 int UsageError(const std::string& problem) { return cli::UsageError("mcs48sim", problem); }
 
@@ -59,11 +38,15 @@ int FileError(const std::string& problem) {
   return 2;
 }
 
+}  // namespace
+
 std::optional<Number> Resolve(std::string_view text, const Symbols& symbols) {
   if (const auto value = ParseNumber(text)) return Number{*value, ""};
   if (const auto value = symbols.ValueOf(text)) return Number{*value, std::string(text)};
   return std::nullopt;
 }
+
+namespace {
 
 // The number of an option, at most `limit`; "" or the problem.
 std::string Convert(const std::string& text, const char* option, std::uint64_t limit, const Symbols& symbols,
@@ -74,8 +57,18 @@ std::string Convert(const std::string& text, const char* option, std::uint64_t l
   return "";
 }
 
-// PIN=LEVEL@CYCLE.
-std::string ParsePin(const std::string& text, const Setup& setup, Stimulus& out) {
+// The largest value a quantity can hold.
+std::uint64_t Largest(const Quantity& q) {
+  if (q.kind == Quantity::Kind::Cycles) return UINT64_MAX;
+  if (q.kind == Quantity::Kind::Pc) return 0xFFF;
+  if (q.kind == Quantity::Kind::Sp) return 7;
+  if (q.kind == Quantity::Kind::Expander) return 0xF;
+  return q.digits == 1 ? 1 : 0xFF;
+}
+
+}  // namespace
+
+std::string ParsePin(const std::string& text, const Setup& setup, Stimulus& out, std::optional<std::uint64_t> now) {
   struct PinName {
     std::string_view name;
     Stimulus::Kind kind;
@@ -87,8 +80,9 @@ std::string ParsePin(const std::string& text, const Setup& setup, Stimulus& out)
       {"INT", Stimulus::Kind::Int, 1, false},   {"P1", Stimulus::Kind::P1, 0xFF, true},
       {"P2", Stimulus::Kind::P2, 0xFF, true},   {"BUS", Stimulus::Kind::Bus, 0xFF, false},
   };
-  const std::string bad = "invalid --pin '" + text + "' (PIN=LEVEL@CYCLE, PIN one of T0, T1, INT, P1, P2, BUS)";
-  const std::size_t equals = text.find('='), at = text.rfind('@');
+  const std::string bad = now ? "invalid pin '" + text + "' (PIN=LEVEL, PIN one of T0, T1, INT, P1, P2, BUS)"
+                              : "invalid --pin '" + text + "' (PIN=LEVEL@CYCLE, PIN one of T0, T1, INT, P1, P2, BUS)";
+  const std::size_t equals = text.find('='), at = now ? text.size() : text.rfind('@');
   if (equals == std::string::npos || at == std::string::npos || at < equals) return bad;
   std::string name = text.substr(0, equals);
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -97,20 +91,21 @@ std::string ParsePin(const std::string& text, const Setup& setup, Stimulus& out)
   if (setup.part->set == InstructionSet::Upi41 && !pin->onUpi)
     return "the " + std::string(setup.part->name) + " has no " + name + " pin";
   const auto level = Resolve(text.substr(equals + 1, at - equals - 1), setup.symbols);
-  const auto cycle = Resolve(text.substr(at + 1), setup.symbols);
+  const auto cycle = now ? Number{*now, ""} : Resolve(text.substr(at + 1), setup.symbols);
   if (!level || level->value > pin->limit || !cycle) return bad;
   out = {cycle->value, pin->kind, static_cast<std::uint8_t>(level->value)};
   return "";
 }
 
-// DATA=BYTE@CYCLE, CMD=BYTE@CYCLE or READ@CYCLE.
-std::string ParseHost(const std::string& text, const Setup& setup, Stimulus& out) {
+std::string ParseHost(const std::string& text, const Setup& setup, Stimulus& out, std::optional<std::uint64_t> now) {
   if (setup.part->set != InstructionSet::Upi41)
-    return "--host needs a UPI part (8041A, 8741A, 8042, 8742), not the " + std::string(setup.part->name);
-  const std::string bad = "invalid --host '" + text + "' (DATA=BYTE@CYCLE, CMD=BYTE@CYCLE or READ@CYCLE)";
-  const std::size_t at = text.rfind('@');
+    return std::string(now ? "host" : "--host") + " needs a UPI part (8041A, 8741A, 8042, 8742), not the " +
+           std::string(setup.part->name);
+  const std::string bad = now ? "invalid host event '" + text + "' (DATA=BYTE, CMD=BYTE or READ)"
+                              : "invalid --host '" + text + "' (DATA=BYTE@CYCLE, CMD=BYTE@CYCLE or READ@CYCLE)";
+  const std::size_t at = now ? text.size() : text.rfind('@');
   if (at == std::string::npos) return bad;
-  const auto cycle = Resolve(text.substr(at + 1), setup.symbols);
+  const auto cycle = now ? Number{*now, ""} : Resolve(text.substr(at + 1), setup.symbols);
   std::string event = text.substr(0, at);
   for (char& c : event) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (!cycle) return bad;
@@ -127,25 +122,16 @@ std::string ParseHost(const std::string& text, const Setup& setup, Stimulus& out
   return "";
 }
 
-// The largest value a quantity can hold.
-std::uint64_t Largest(const Quantity& q) {
-  if (q.kind == Quantity::Kind::Cycles) return UINT64_MAX;
-  if (q.kind == Quantity::Kind::Pc) return 0xFFF;
-  if (q.kind == Quantity::Kind::Sp) return 7;
-  if (q.kind == Quantity::Kind::Expander) return 0xF;
-  return q.digits == 1 ? 1 : 0xFF;
-}
-
-// NAME=VALUE.
-std::string ParseExpect(const std::string& text, const Setup& setup, Expectation& out) {
+std::string ParseExpect(const std::string& text, const Setup& setup, Expectation& out, std::string_view what) {
+  const std::string quoted = std::string(what) + " '" + text + "'";
   const std::size_t equals = text.find('=');
-  const std::string bad = "invalid --expect '" + text + "' (NAME=VALUE)";
+  const std::string bad = "invalid " + quoted + " (NAME=VALUE)";
   if (equals == std::string::npos) return bad;
   out.name = text.substr(0, equals);
   const auto quantity = FindQuantity(out.name, *setup.part, &setup.symbols);
   if (!quantity) {
     const std::string missing = MissingOnPart(out.name, *setup.part);
-    return !missing.empty() ? missing : "unknown name '" + out.name + "' in --expect '" + text + "'";
+    return !missing.empty() ? missing : "unknown name '" + out.name + "' in " + quoted;
   }
   out.quantity = *quantity;
   const std::string given = text.substr(equals + 1);
@@ -153,10 +139,12 @@ std::string ParseExpect(const std::string& text, const Setup& setup, Expectation
   if (!value) return bad;
   if (value->value > Largest(*quantity))
     return "value '" + given + "' is out of range for " + out.name + " (at most " +
-           ShowValue(*quantity, Largest(*quantity)) + ") in --expect '" + text + "'";
+           ShowValue(*quantity, Largest(*quantity)) + ") in " + quoted;
   out.expected = *value;
   return "";
 }
+
+namespace {
 
 // Works out the setup from the options; "" or a command-line problem.
 std::string Prepare(const Options& o, Setup& setup) {
@@ -323,7 +311,8 @@ RunResult RunWatched(Machine& m, const RunLimits& limits, std::FILE* trace, VcdW
   }
 }
 
-// The message of a run that did not stop as asked, or "".
+}  // namespace
+
 std::string EndMessage(const Machine& m, RunEnd end, const Setup& setup) {
   switch (end) {
     case RunEnd::UnknownOpcode:
@@ -338,15 +327,17 @@ std::string EndMessage(const Machine& m, RunEnd end, const Setup& setup) {
       return "stopped at PC=" + cli::HexNumber(m.pc, 4) + " after " + std::to_string(m.cycles) +
              " cycles without reaching " +
              (setup.until.name.empty() ? cli::HexNumber(setup.until.value, 4) : setup.until.name);
-    case RunEnd::Until: return "";
+    case RunEnd::Until:
+    case RunEnd::Breakpoint:
+    case RunEnd::Watch:
+    case RunEnd::Interrupted: return "";
   }
   return "";
 }
 
-// Prints a line for every expectation that does not hold; true when all hold.
-bool CheckExpectations(const Machine& m, const Setup& setup) {
+bool CheckExpectations(const Machine& m, const std::vector<Expectation>& expectations) {
   bool held = true;
-  for (const Expectation& e : setup.expectations) {
+  for (const Expectation& e : expectations) {
     const std::uint64_t got = ValueOf(m, e.quantity);
     if (got == e.expected.value) continue;
     held = false;
@@ -356,6 +347,8 @@ bool CheckExpectations(const Machine& m, const Setup& setup) {
   }
   return held;
 }
+
+namespace {
 
 // A UPI part has no external program memory: its image must fit the ROM.
 std::string FitsPart(const Image& image, const Part& part) {
@@ -431,7 +424,7 @@ int Simulate(const Options& options, const Setup& setup, const Image& image) {
   const std::string message = EndMessage(m, result.end, setup);
   if (!message.empty()) std::fprintf(stderr, "mcs48sim: %s\n", message.c_str());
   if (options.dump) std::fputs(Dump(m, setup.clock).c_str(), stdout);
-  const bool held = CheckExpectations(m, setup);
+  const bool held = CheckExpectations(m, setup.expectations);
   std::fflush(stdout);
   if (std::ferror(stdout)) return FileError(std::string("standard output: cannot write: ") + std::strerror(errno));
   return message.empty() && held ? 0 : 1;
@@ -458,6 +451,7 @@ int Main(int argc, char** argv) {
     return 0;
   }
   if (const std::string problem = OutputClash(options); !problem.empty()) return UsageError(problem);
+  if (options.interactive || !options.commandFiles.empty()) return Debug(options, setup, *image);
   return Simulate(options, setup, *image);
 }
 

@@ -404,15 +404,45 @@ bool StopsHere(Machine& m, const RunLimits& limits, std::uint64_t steps, RunEnd&
   return Stops(m, limits, steps, end);
 }
 
-RunResult Run(Machine& m, const RunLimits& limits) {
+namespace {
+
+// True when a watched byte has changed; then every seen value is taken anew.
+bool Changed(const RunChecks& checks) {
+  bool changed = false;
+  for (std::size_t i = 0; i < checks.bytes.size(); ++i) {
+    if (*checks.bytes[i] == checks.seen[i]) continue;
+    checks.seen[i] = *checks.bytes[i];
+    changed = true;
+  }
+  return changed;
+}
+
+// The loop of Run, and with `Checked` that of RunChecked.
+template <bool Checked>
+[[gnu::always_inline]] inline RunResult Loop(Machine& m, const RunLimits& limits, const RunChecks* checks) {
   for (std::uint64_t steps = 0;; ++steps) {
+    if constexpr (Checked)
+      if (*checks->stop) return {RunEnd::Interrupted, steps};
     if (RunEnd end; Stops(m, limits, steps, end)) return {end, steps};
+    if constexpr (Checked)
+      if (checks->breakAt[m.pc]) return {RunEnd::Breakpoint, steps};
+    [[maybe_unused]] const std::uint16_t address = m.pc;
     switch (StepOnce(m)) {
       case StepStatus::Ok: break;
       case StepStatus::UnknownOpcode: return {RunEnd::UnknownOpcode, steps};
       case StepStatus::BeyondRom: return {RunEnd::BeyondRom, steps};
     }
+    if constexpr (Checked)
+      if (!checks->bytes.empty() && Changed(*checks)) return {RunEnd::Watch, steps + 1, address};
   }
+}
+
+}  // namespace
+
+RunResult Run(Machine& m, const RunLimits& limits) { return Loop<false>(m, limits, nullptr); }
+
+RunResult RunChecked(Machine& m, const RunLimits& limits, const RunChecks& checks) {
+  return Loop<true>(m, limits, &checks);
 }
 
 }  // namespace sim

@@ -22,7 +22,9 @@
 // `written` at the end of the struct.
 #pragma once
 #include <array>
+#include <csignal>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace sim {
@@ -172,11 +174,15 @@ struct RunLimits {
   int until = -1;                      // stop when pc equals this (-1: never)
 };
 
-enum class RunEnd : std::uint8_t { Cycles, Steps, Until, UnknownOpcode, BeyondRom };
+enum class RunEnd : std::uint8_t {
+  Cycles, Steps, Until, UnknownOpcode, BeyondRom,
+  Breakpoint, Watch, Interrupted,      // the ends of RunChecked only
+};
 
 struct RunResult {
   RunEnd end;
   std::uint64_t steps;                 // instructions executed
+  std::uint16_t changedAt = 0;         // Watch: the address of the instruction that changed a byte
 };
 
 // The checks before an instruction, after `steps` of them: at the cycle or
@@ -198,6 +204,20 @@ inline std::uint8_t Port2Pins(const Machine& m) {
   if (m.flagsEnabled) out &= static_cast<std::uint8_t>(~0x30 | (m.obf ? 0x10 : 0) | (m.ibf ? 0 : 0x20));
   return out & m.p2In;
 }
+
+// What a checked run stops for besides its limits, for a debugger: a
+// breakpoint, before the instruction at its address and after the checks of
+// the limits, a change of a watched byte, after the instruction that made it,
+// and a request to stop, before the next instruction.
+struct RunChecks {
+  const std::uint8_t* breakAt;                 // 4096 flags, one per program address
+  std::span<const std::uint8_t* const> bytes;  // bytes of the machine to watch
+  std::span<std::uint8_t> seen;                // their values when last looked at; kept up to date
+  const volatile std::sig_atomic_t* stop;      // nonzero: stop
+};
+
+// Run, with the checks. A loop of its own, so that Run pays nothing for them.
+RunResult RunChecked(Machine& m, const RunLimits& limits, const RunChecks& checks);
 
 // The register Rr (0-7) of the selected bank.
 inline std::uint8_t& Reg(Machine& m, int r) { return m.ram[((m.psw & PswBS) ? 24 : 0) + r]; }

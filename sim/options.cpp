@@ -28,6 +28,8 @@ constexpr cli::Option OptionForms[] = {
     {0,   "vcd",         Takes::Argument},
     {0,   "dump",        Takes::Nothing},
     {0,   "disassemble", Takes::Nothing},
+    {'x', "command",     Takes::Argument},
+    {'i', "interactive", Takes::Nothing},
     {'h', "help",        Takes::Nothing},
     {0,   "version",     Takes::Nothing},
 };
@@ -49,6 +51,8 @@ void Set(const cli::Option& option, const std::string& value, Options& o) {
   else if (name == "expect") o.expects.push_back(value);
   else if (name == "dump") o.dump = true;
   else if (name == "disassemble") o.disassemble = true;
+  else if (name == "command") o.commandFiles.push_back(value);
+  else if (name == "interactive") o.interactive = true;
   else if (name == "help") o.help = true;
   else if (name == "version") o.version = true;
 }
@@ -101,6 +105,11 @@ const char* const HelpText =
     "                         repeatable\n"
     "      --dump             print the final state on standard output\n"
     "      --disassemble      print the image as a listing and exit\n"
+    "  -x, --command FILE     run the debugger's commands of FILE (- for standard\n"
+    "                         input), then exit with the run's status (2 for a\n"
+    "                         wrong command); repeatable\n"
+    "  -i, --interactive      debug at the prompt (mcs48sim), stopped before the\n"
+    "                         first instruction; 'help' lists the commands\n"
     "  -h, --help             print this help and exit\n"
     "      --version          print the version and exit\n"
     "\n"

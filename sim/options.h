@@ -20,6 +20,8 @@ struct Options {
   std::vector<std::string> stimulusFiles;         // --stimulus, in the order given
   std::string vcdFile;               // "" for no value change dump
   bool dump = false, disassemble = false, help = false, version = false;
+  std::vector<std::string> commandFiles;  // -x: the debugger's command files, in order
+  bool interactive = false;               // -i: the debugger's prompt
 };
 
 // Parses the arguments GNU style (long options, unique abbreviations,

@@ -133,6 +133,49 @@ std::uint64_t ValueOf(const Machine& m, const Quantity& q) {
   return 0;
 }
 
+bool SetValue(Machine& m, const Quantity& q, std::uint64_t value) {
+  const auto byte = static_cast<std::uint8_t>(value);
+  const auto psw = [&m](std::uint8_t bits, bool on) {
+    m.psw = static_cast<std::uint8_t>(on ? m.psw | bits : m.psw & ~bits);
+  };
+  switch (q.kind) {
+    case Kind::Pc: m.pc = static_cast<std::uint16_t>(value); break;
+    case Kind::A: m.a = byte; break;
+    case Kind::Psw: m.psw = byte | PswOne; break;
+    case Kind::Reg: Reg(m, q.index) = byte; break;
+    case Kind::BankReg: m.ram[(q.index >= 8 ? 24 - 8 : 0) + q.index] = byte; break;
+    case Kind::Sp: m.psw = static_cast<std::uint8_t>((m.psw & ~PswSP) | byte); break;
+    case Kind::C: psw(PswC, value != 0); break;
+    case Kind::Ac: psw(PswAC, value != 0); break;
+    case Kind::F0: psw(PswF0, value != 0); break;
+    case Kind::F1: m.f1 = value != 0; break;
+    case Kind::Bs: psw(PswBS, value != 0); break;
+    case Kind::Mb: m.mb = value != 0; break;
+    case Kind::Tf: m.tf = value != 0; break;
+    case Kind::T: m.t = byte; break;
+    case Kind::P1: m.p1 = byte; break;
+    case Kind::P2: m.p2 = byte; break;
+    case Kind::Bus: m.bus = byte; break;
+    case Kind::Expander: m.expander[q.index] = byte; break;
+    case Kind::DbbIn: m.dbbIn = byte; break;
+    case Kind::DbbOut: m.dbbOut = byte; break;
+    case Kind::Sts:  // the bits Status() puts together
+      m.stsHigh = byte & 0xF0;
+      m.f1 = byte & 8;
+      psw(PswF0, byte & 4);
+      m.ibf = byte & 2;
+      m.obf = byte & 1;
+      break;
+    case Kind::Ibf: m.ibf = value != 0; break;
+    case Kind::Obf: m.obf = value != 0; break;
+    case Kind::Cycles: return false;
+    case Kind::Ram: m.ram[q.index] = byte; break;
+    case Kind::Xram: m.xram[q.index] = byte; break;
+  }
+  m.attention = 0;  // the next boundary looks again at the interrupt requests
+  return true;
+}
+
 std::string ShowValue(const Quantity& q, std::uint64_t value) {
   if (q.kind == Kind::Cycles) return std::to_string(value);
   return cli::HexNumber(value, q.digits);

@@ -36,6 +36,10 @@ std::string MissingOnPart(std::string_view name, const Part& part);
 // The quantity's value in `m`.
 std::uint64_t ValueOf(const Machine& m, const Quantity& q);
 
+// Gives the quantity `value` (within its range), as the debugger's set does;
+// false for the cycle count, which only running changes.
+bool SetValue(Machine& m, const Quantity& q, std::uint64_t value);
+
 // The value as an --expect message writes it: hex with H in the dump's
 // digits (0FEH, 014H), the cycle count in decimal.
 std::string ShowValue(const Quantity& q, std::uint64_t value);

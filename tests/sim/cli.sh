@@ -84,6 +84,16 @@ $try" --symbols buf.sym --expect 'RAM[BUF]=5AH' buf.bin
 check 0 "000 23 13  MOV A,#13H
 002 04 02  JMP LOOP" "" --symbols prog.sym --disassemble mov.bin
 
+# The debugger's commands from standard input (-x -), a wrong one there, and
+# a command file that cannot be opened.
+printf 'step\nexpect A=13H\n' >step.cmd
+printf 'step\nfrob\n' >frob.cmd
+check 0 "       0 000 23 13  MOV A,#13H         A=13 PSW=08 C=0 F0=0 F1=0 R0=00 R1=00 R2=00 R3=00 R4=00 R5=00 R6=00 R7=00" \
+  "" -x - mov.bin <step.cmd
+check 2 "       0 000 23 13  MOV A,#13H         A=13 PSW=08 C=0 F0=0 F1=0 R0=00 R1=00 R2=00 R3=00 R4=00 R5=00 R6=00 R7=00" \
+  "standard input:2: unknown command 'frob' (try help)" -x - mov.bin <frob.cmd
+check 2 "" "mcs48sim: error: none.cmd: cannot open: No such file or directory" -x none.cmd mov.bin
+
 # --help ends with the exit statuses as the manual page gives them.
 "$sim" --help | tail -n 5 >help.out
 if [ "$(cat help.out)" != "Exit status: 0 the run stopped as asked and every expectation held;

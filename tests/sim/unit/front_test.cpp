@@ -76,7 +76,7 @@ TEST(CommandLine, Problems) {
       {{"--d", "a.hex"}, "option '--d' is ambiguous"},
       {{"a.hex", "--device"}, "option '--device' requires an argument"},
       {{"--dump=yes", "a.hex"}, "option '--dump' doesn't allow an argument"},
-      {{"-x", "a.hex"}, "invalid option -- 'x'"},
+      {{"-z", "a.hex"}, "invalid option -- 'z'"},
       {{"a.hex", "-c"}, "option requires an argument -- 'c'"},
       {{"--dump"}, "missing image operand"},
       {{"a.hex", "b.hex"}, "extra operand 'b.hex'"},

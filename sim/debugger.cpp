@@ -1,0 +1,339 @@
+// The debugger's run loop around Step, its stop reports, and the session:
+// the command files, then the prompt.
+#include "sim/debugger.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "cli/hex.h"
+#include "sim/commands.h"
+
+#ifdef MCS48SIM_LINE_EDITING
+#include <editline/readline.h>
+#endif
+
+namespace sim {
+namespace {
+
+// Set by Ctrl-C at the prompt's terminal; a running command polls it.
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void OnInterrupt(int) { interrupted = 1; }
+
+constexpr bool IsCall(std::uint8_t op) { return (op & 0x1F) == 0x14; }
+constexpr bool IsReturn(std::uint8_t op) { return op == 0x83 || op == 0x93; }  // RET, RETR
+
+std::uint16_t NextAddress(std::uint16_t pc) { return static_cast<std::uint16_t>((pc & 0x800) | ((pc + 1) & 0x7FF)); }
+
+// An instruction about to run or just run, for its trace line.
+struct Instruction {
+  std::uint64_t start;
+  std::uint16_t address;
+  std::uint8_t opcode, second;
+};
+
+Instruction At(const Machine& m) { return {m.cycles, m.pc, m.rom[m.pc], m.rom[NextAddress(m.pc)]}; }
+
+std::string Line(const Session& s, const Instruction& i) {
+  return TraceLine(s.m, i.start, i.address, i.opcode, i.second, s.names);
+}
+
+// The next instruction as a trace line: the state before it.
+void ShowNext(Session& s) {
+  s.m.written = 0;
+  std::fputs(Line(s, At(s.m)).c_str(), stdout);
+}
+
+void ReportStop(Session& s, const std::string& cause) {
+  std::printf("%s\n", cause.c_str());
+  ShowNext(s);
+}
+
+std::string LimitCause(const Session& s, RunEnd end) {
+  const std::string at = " at " + Place(s, s.m.pc);
+  switch (end) {
+    case RunEnd::Cycles: return "Stopped: cycle limit " + std::to_string(s.setup.limits.cycles) + at;
+    case RunEnd::Steps: return "Stopped: step limit " + std::to_string(s.setup.limits.steps) + at;
+    case RunEnd::Until: return "Stopped: until address reached" + at;
+    case RunEnd::UnknownOpcode:
+    case RunEnd::BeyondRom:
+    case RunEnd::Breakpoint:
+    case RunEnd::Watch:
+    case RunEnd::Interrupted: break;
+  }
+  return "Stopped: " + EndMessage(s.m, end, s.setup);
+}
+
+// Prints a line for every watched value the instruction at `address`
+// changed; true when there was one.
+bool WatchesChanged(Session& s, std::uint16_t address) {
+  bool changed = false;
+  for (Watch& w : s.watches) {
+    const std::uint64_t now = ValueOf(s.m, w.quantity);
+    if (now == w.value) continue;
+    std::printf("Watch %s: %s -> %s at %s\n", w.name.c_str(), ShowValue(w.quantity, w.value).c_str(),
+                ShowValue(w.quantity, now).c_str(), cli::HexNumber(address, 3).c_str());
+    w.value = now;
+    changed = true;
+  }
+  return changed;
+}
+
+// After the terminal's "^C": on a line of its own.
+std::string InterruptedCause(const Session& s) { return "\nStopped: interrupted at " + Place(s, s.m.pc); }
+
+int BreakpointAt(const Session& s, std::uint16_t address) {
+  const auto found = std::find_if(s.breakpoints.begin(), s.breakpoints.end(),
+                                  [address](const Breakpoint& b) { return b.address == address; });
+  return found->number;
+}
+
+// The bytes of the machine that hold a watched quantity: a change of the
+// value changes one of them (a change of one may leave the value as it was).
+std::vector<const std::uint8_t*> Bytes(const Machine& m, const Quantity& q) {
+  using Kind = Quantity::Kind;
+  const auto flag = [](const bool& b) { return reinterpret_cast<const std::uint8_t*>(&b); };
+  switch (q.kind) {
+    case Kind::Ram: return {&m.ram[q.index]};
+    case Kind::Xram: return {&m.xram[q.index]};
+    case Kind::A: return {&m.a};
+    case Kind::Psw: case Kind::Sp: case Kind::C: case Kind::Ac: case Kind::F0: case Kind::Bs: return {&m.psw};
+    case Kind::Reg: return {&m.ram[q.index], &m.ram[24 + q.index], &m.psw};
+    case Kind::BankReg: return {&m.ram[(q.index >= 8 ? 24 - 8 : 0) + q.index]};
+    case Kind::F1: return {flag(m.f1)};
+    case Kind::Mb: return {flag(m.mb)};
+    case Kind::Tf: return {flag(m.tf)};
+    case Kind::T: return {&m.t};
+    case Kind::P1: return {&m.p1};
+    case Kind::P2: return {&m.p2};
+    case Kind::Bus: return {&m.bus};
+    case Kind::Expander: return {&m.expander[q.index]};
+    case Kind::DbbIn: return {&m.dbbIn};
+    case Kind::DbbOut: return {&m.dbbOut};
+    case Kind::Sts: return {&m.stsHigh, flag(m.f1), &m.psw, flag(m.ibf), flag(m.obf)};
+    case Kind::Ibf: return {flag(m.ibf)};
+    case Kind::Obf: return {flag(m.obf)};
+    case Kind::Pc: case Kind::Cycles: break;  // not watched: they change all the time
+  }
+  return {};
+}
+
+// Continue without a trace, in the machine's checked run: the breakpoints
+// and the watched bytes are checked there, a change of a byte here.
+void ContinueChecked(Session& s) {
+  Machine& m = s.m;
+  std::vector<const std::uint8_t*> bytes;
+  for (const Watch& w : s.watches)
+    for (const std::uint8_t* b : Bytes(m, w.quantity)) bytes.push_back(b);
+  std::vector<std::uint8_t> seen;
+  for (const std::uint8_t* b : bytes) seen.push_back(*b);
+  const RunChecks checks{s.breakAt.data(), bytes, seen, &interrupted};
+  for (;;) {
+    RunLimits limits = s.setup.limits;
+    limits.steps = limits.steps > s.steps ? limits.steps - s.steps : 0;
+    const RunResult result = RunChecked(m, limits, checks);
+    s.steps += result.steps;
+    if (result.steps > 0) s.atReportedStop = false;
+    switch (result.end) {
+      case RunEnd::Watch:
+        if (WatchesChanged(s, result.changedAt)) return ShowNext(s);
+        continue;
+      case RunEnd::Breakpoint:
+        s.atReportedStop = true;
+        return ReportStop(s, "Breakpoint " + std::to_string(BreakpointAt(s, m.pc)) + ", " + Place(s, m.pc));
+      case RunEnd::Interrupted: return ReportStop(s, InterruptedCause(s));
+      case RunEnd::UnknownOpcode:
+      case RunEnd::BeyondRom: s.failed = true; break;
+      case RunEnd::Until: s.atReportedStop = true; break;
+      case RunEnd::Cycles:
+      case RunEnd::Steps: break;
+    }
+    return ReportStop(s, LimitCause(s, result.end));
+  }
+}
+
+}  // namespace
+
+Session::Session(const Setup& s)
+    : setup(s), names(s.symbols.entries.empty() ? nullptr : &s.symbols), stimuli(s.stimuli) {}
+
+std::string Place(const Session& s, std::uint16_t address) {
+  const std::string* name = s.names ? s.names->NameOf(address) : nullptr;
+  return cli::HexNumber(address, 3) + (name ? " " + *name : "");
+}
+
+void Drive(Session& s, const Stimulus& event) {
+  std::vector<Stimulus>& v = s.stimuli;
+  const std::size_t next = static_cast<std::size_t>(s.m.nextStimulus - v.data());
+  const auto later = std::upper_bound(v.begin() + static_cast<std::ptrdiff_t>(next), v.end(), event.cycle,
+                                      [](std::uint64_t cycle, const Stimulus& x) { return cycle < x.cycle; });
+  v.insert(later, event);
+  Schedule(s.m, v.data() + next, v.data() + v.size());
+}
+
+void RefreshWatches(Session& s) {
+  for (Watch& w : s.watches) w.value = ValueOf(s.m, w.quantity);
+}
+
+void Resume(Session& s, Goal goal, std::uint64_t count) {
+  if (count == 0) return;
+  Machine& m = s.m;
+  interrupted = 0;
+  // Step and next start with the instruction at a breakpoint, and so does
+  // continue from a breakpoint or the --until address it stopped at.
+  bool check = goal == Goal::Continue && !s.atReportedStop;
+  RunLimits firstLimits = s.setup.limits;
+  if (!check) firstLimits.until = -1;
+  const bool print = (goal == Goal::Step || goal == Goal::Next) && s.trace != stdout;
+  int depth = 0;                       // calls and interrupts entered, less the returns
+  Instruction pending{};               // next: the instruction begun at depth 0,
+  bool hasPending = false;             // until its routine returns
+  for (std::uint64_t done = 0;; check = true) {
+    if (interrupted) return ReportStop(s, InterruptedCause(s));
+    if (goal == Goal::Continue && check && !s.trace) return ContinueChecked(s);
+    const bool inService = m.inService;
+    if (RunEnd end; StopsHere(m, check ? s.setup.limits : firstLimits, s.steps, end)) {
+      s.atReportedStop = end == RunEnd::Until;
+      return ReportStop(s, LimitCause(s, end));
+    }
+    if (m.inService && !inService) ++depth;  // an interrupt taken at this boundary
+    if (check && s.breakAt[m.pc]) [[unlikely]] {
+      s.atReportedStop = true;
+      return ReportStop(s, "Breakpoint " + std::to_string(BreakpointAt(s, m.pc)) + ", " + Place(s, m.pc));
+    }
+    const Instruction i = At(m);
+    if (depth == 0 && !hasPending) pending = i, hasPending = true;
+    m.written = 0;
+    if (const StepStatus status = Step(m); status != StepStatus::Ok) {
+      s.failed = true;
+      const RunEnd end = status == StepStatus::UnknownOpcode ? RunEnd::UnknownOpcode : RunEnd::BeyondRom;
+      return ReportStop(s, LimitCause(s, end));
+    }
+    ++s.steps;
+    s.atReportedStop = false;
+    depth += IsCall(i.opcode) ? 1 : IsReturn(i.opcode) ? -1 : 0;
+    if (s.trace) std::fputs(Line(s, i).c_str(), s.trace);
+    if (goal == Goal::Step) {
+      if (print) std::fputs(Line(s, i).c_str(), stdout);
+      ++done;
+    } else if (goal == Goal::Next && depth <= 0 && hasPending) {
+      if (print) std::fputs(Line(s, pending).c_str(), stdout);
+      hasPending = false;
+      depth = 0;  // a RET leaves for the caller, now the level to step at
+      ++done;
+    }
+    if (!s.watches.empty() && WatchesChanged(s, i.address)) return ShowNext(s);
+    if (goal == Goal::Finish && depth < 0) return ReportStop(s, "Returned to " + Place(s, m.pc));
+    if (done == count) return;
+  }
+}
+
+namespace {
+
+std::string Trimmed(const std::string& line) {
+  const std::size_t first = line.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+}
+
+// Runs the commands of a file; false at a wrong one when the session has
+// no prompt to go on at.
+bool RunFile(Session& s, std::istream& in, const std::string& name, bool goOn) {
+  std::string line;
+  for (int number = 1; !s.quit && std::getline(in, line); ++number) {
+    const std::string command = Trimmed(line);
+    if (command.empty() || command[0] == '#') continue;
+    if (const std::string problem = Execute(s, command); !problem.empty()) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), number, problem.c_str());
+      if (!goOn) return false;
+    }
+  }
+  return true;
+}
+
+#ifdef MCS48SIM_LINE_EDITING
+// The prompt, with line editing and history; an empty line repeats the
+// last command, as a debugger's user expects for step and next.
+void Prompt(Session& s) {
+  ShowNext(s);
+  std::string last;
+  while (!s.quit) {
+    std::fflush(stdout);
+    interrupted = 0;
+    char* read = readline("(mcs48sim) ");
+    if (!read) {  // Ctrl-C drops the line, Ctrl-D leaves
+      std::putchar('\n');
+      if (interrupted) continue;
+      break;
+    }
+    std::string line = Trimmed(read);
+    std::free(read);
+    if (line.empty()) line = last;
+    else add_history(line.c_str());
+    last = line;
+    if (const std::string problem = Execute(s, line); !problem.empty()) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s\n", problem.c_str());
+    }
+  }
+}
+#endif
+
+}  // namespace
+
+int Debug(const Options& options, const Setup& setup, const Image& image) {
+#ifndef MCS48SIM_LINE_EDITING
+  if (options.interactive) {
+    std::fprintf(stderr, "mcs48sim: error: -i needs line editing, and this mcs48sim was built without libedit\n");
+    return 2;
+  }
+#endif
+  // With a prompt to return to, Ctrl-C stops a command, in the files too.
+  if (options.interactive) {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+  }
+  auto session = std::make_unique<Session>(setup);
+  Session& s = *session;
+  s.m.rom = image.bytes;
+  Reset(s.m, *setup.part);
+  Schedule(s.m, s.stimuli.data(), s.stimuli.data() + s.stimuli.size());
+  if (options.trace) {
+    const std::string problem = Execute(s, "trace on " + options.traceFile);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "mcs48sim: error: %s\n", problem.c_str());
+      return 2;
+    }
+  }
+  for (const std::string& file : options.commandFiles) {
+    std::ifstream in;
+    if (file != "-" && (in.open(file), !in)) {
+      std::fprintf(stderr, "mcs48sim: error: %s: cannot open: %s\n", file.c_str(), std::strerror(errno));
+      return 2;
+    }
+    if (!RunFile(s, file == "-" ? std::cin : in, file == "-" ? "standard input" : file, options.interactive)) return 2;
+    if (s.quit) break;
+  }
+#ifdef MCS48SIM_LINE_EDITING
+  if (options.interactive && !s.quit) Prompt(s);
+#endif
+  Execute(s, "trace off");
+  if (options.dump) std::fputs(Dump(s.m, setup.clock).c_str(), stdout);
+  const bool held = CheckExpectations(s.m, setup.expectations);
+  std::fflush(stdout);
+  if (std::ferror(stdout)) {
+    std::fprintf(stderr, "mcs48sim: error: standard output: cannot write: %s\n", std::strerror(errno));
+    return 2;
+  }
+  return s.failed || !held ? 1 : 0;
+}
+
+}  // namespace sim

@@ -1,0 +1,3 @@
+continue
+expect PC=1
+expect CYCLES=1
