@@ -123,8 +123,9 @@ std::optional<std::string> OutputSet::Stage(const std::string& path, const std::
   if (!exists && errno == ELOOP) return std::strerror(ELOOP);
   if (exists && S_ISDIR(found.st_mode)) return std::strerror(EISDIR);
   if (exists && !S_ISREG(found.st_mode)) {
-    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
+    std::string cause;
+    int fd = cli::OpenDirectOutput(path, cause);
+    if (fd < 0) return cause;
     if (int error = WriteAndClose(fd, contents)) return std::strerror(error);
     return std::nullopt;
   }
@@ -137,13 +138,20 @@ std::optional<std::string> OutputSet::Stage(const std::string& path, const std::
     if (fd < 0) return std::strerror(errno);
     file.signalSlot = cli::RemoveOnSignal(file.temporary);
   }
-  staged_.push_back(file);
   fchmod(fd, cli::NewFileMode());  // mkstemp makes the file private
-  if (int error = WriteAndClose(fd, contents)) return std::strerror(error);
+  if (int error = WriteAndClose(fd, contents)) {
+    // A file cut short never takes its target's name.
+    unlink(file.temporary.c_str());
+    cli::ForgetOnSignal(file.signalSlot);
+    return std::strerror(error);
+  }
+  staged_.push_back(file);
   return std::nullopt;
 }
 
 std::optional<std::pair<std::string, std::string>> OutputSet::Commit() {
+  // A signal between two renames would leave new outputs beside old ones.
+  cli::SignalsHeld held;
   for (size_t i = 0; i < staged_.size(); i++) {
     Staged& file = staged_[i];
     if (std::rename(file.temporary.c_str(), file.target.c_str()) == 0) {
@@ -169,9 +177,20 @@ void OutputSet::Discard() {
   staged_.clear();
 }
 
-void RemoveOlderFile(const std::string& path) {
+OlderFile FindOlderFile(const std::string& path) {
+  OlderFile older;
   struct stat found;
-  if (stat(path.c_str(), &found) == 0 && S_ISREG(found.st_mode)) unlink(Target(path).c_str());
+  if (stat(path.c_str(), &found) != 0 || !S_ISREG(found.st_mode)) return older;
+  older.target = Target(path);
+  older.device = found.st_dev;
+  older.inode = found.st_ino;
+  return older;
+}
+
+void RemoveOlderFile(const OlderFile& older) {
+  struct stat found;
+  if (older.target.empty() || lstat(older.target.c_str(), &found) != 0) return;
+  if (found.st_dev == older.device && found.st_ino == older.inode) unlink(older.target.c_str());
 }
 
 }  // namespace linker
