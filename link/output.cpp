@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/output_file.h"
 #include "cli/temporaries.h"
 
 namespace linker {
@@ -17,26 +18,7 @@ namespace {
 
 // ---- Names ----
 
-// The folder part of path with its closing slash; "" for a bare name.
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-// The file path's bytes go to: symbolic links followed, also one whose
-// target is not there yet. A loop of links is left for the write to report.
-std::string Target(std::string path) {
-  for (int hops = 0; hops < 40; hops++) {
-    struct stat found;
-    if (lstat(path.c_str(), &found) != 0 || !S_ISLNK(found.st_mode)) return path;
-    std::string link(4096, '\0');
-    ssize_t length = readlink(path.c_str(), link.data(), link.size());
-    if (length < 0 || static_cast<size_t>(length) == link.size()) return path;
-    link.resize(static_cast<size_t>(length));
-    path = link.starts_with('/') ? link : FolderOf(path) + link;
-  }
-  return path;
-}
+using cli::FolderOf;
 
 // Which file a name is: a regular file by device and inode, or, when there
 // is none of that name, the folder by device and inode and the last name.
@@ -63,7 +45,7 @@ Identity IdentityOf(const std::string& path) {
     return identity;
   }
   if (errno != ENOENT) return identity;
-  std::string target = Target(path);
+  std::string target = cli::LinkTarget(path);
   std::string folder = FolderOf(target);
   if (stat(folder.empty() ? "." : folder.c_str(), &found) != 0) return identity;
   identity.missing = true;
@@ -129,7 +111,7 @@ std::optional<std::string> OutputSet::Stage(const std::string& path, const std::
     if (int error = WriteAndClose(fd, contents)) return std::strerror(error);
     return std::nullopt;
   }
-  std::string target = Target(path);
+  std::string target = cli::LinkTarget(path);
   Staged file{path, target, FolderOf(target) + ".mcs48link-XXXXXX", -1};
   int fd;
   {
@@ -181,7 +163,7 @@ OlderFile FindOlderFile(const std::string& path) {
   OlderFile older;
   struct stat found;
   if (stat(path.c_str(), &found) != 0 || !S_ISREG(found.st_mode)) return older;
-  older.target = Target(path);
+  older.target = cli::LinkTarget(path);
   older.device = found.st_dev;
   older.inode = found.st_ino;
   return older;

@@ -16,6 +16,7 @@
 
 #include "cli/command_line.h"
 #include "cli/hex.h"
+#include "cli/output_file.h"
 #include "sim/disasm.h"
 #include "sim/image.h"
 #include "sim/machine.h"
@@ -141,7 +142,7 @@ std::string ParseExpect(const std::string& text, const Setup& setup, Expectation
   out.name = text.substr(0, equals);
   const auto quantity = FindQuantity(out.name, *setup.part, &setup.symbols);
   if (!quantity) {
-    const std::string missing = MissingOnPart(out.name, *setup.part);
+    const std::string missing = MissingOnPart(out.name, *setup.part, &setup.symbols);
     return !missing.empty() ? missing : "unknown name '" + out.name + "' in --expect '" + text + "'";
   }
   out.quantity = *quantity;
@@ -233,8 +234,16 @@ void PrintListing(const Image& image, const Part& part, const Symbols* names) {
   }
 }
 
-// Steps one instruction at a time and writes a trace line for each.
-RunResult RunTraced(Machine& m, const RunLimits& limits, std::FILE* out, const Symbols* names) {
+// The most a trace may take, to a file or standard output: about ten
+// million lines, so that a run without a limit cannot fill the disk.
+constexpr std::uint64_t MaxTraceBytes = std::uint64_t{1} << 30;
+
+// Steps one instruction at a time and writes a trace line for each to out,
+// named label in messages. A failed write or a trace beyond MaxTraceBytes
+// ends the run at once, with the problem in problem.
+RunResult RunTraced(Machine& m, const RunLimits& limits, std::FILE* out, const std::string& label,
+                    const Symbols* names, std::string& problem) {
+  std::uint64_t written = 0;
   for (std::uint64_t steps = 0;; ++steps) {
     if (RunEnd end; StopsHere(m, limits, steps, end)) return {end, steps};
     const std::uint16_t address = m.pc;
@@ -246,7 +255,17 @@ RunResult RunTraced(Machine& m, const RunLimits& limits, std::FILE* out, const S
       case StepStatus::UnknownOpcode: return {RunEnd::UnknownOpcode, steps};
       case StepStatus::BeyondRom: return {RunEnd::BeyondRom, steps};
     }
-    std::fputs(TraceLine(m, start, address, op, second, names).c_str(), out);
+    const std::string line = TraceLine(m, start, address, op, second, names);
+    written += line.size();
+    if (written > MaxTraceBytes) {
+      problem = label + ": the trace reaches " + std::to_string(MaxTraceBytes >> 30) +
+                " GiB, the most it may take; limit the run with --cycles, --steps or --until";
+      return {RunEnd::Steps, steps};
+    }
+    if (std::fputs(line.c_str(), out) == EOF) {
+      problem = label + ": cannot write: " + std::strerror(errno);
+      return {RunEnd::Steps, steps};
+    }
   }
 }
 
@@ -314,12 +333,22 @@ int Simulate(const Options& options, const Setup& setup, const Image& image) {
   Schedule(m, setup.stimuli.data(), setup.stimuli.data() + setup.stimuli.size());
   RunResult result{};
   if (options.trace) {
+    // A trace file takes its name only when complete.
+    cli::OutputFile file(".mcs48sim-");
     std::FILE* out = stdout;
-    if (!options.traceFile.empty() && !(out = std::fopen(options.traceFile.c_str(), "w")))
-      return FileError(options.traceFile + ": cannot open: " + std::strerror(errno));
-    result = RunTraced(m, setup.limits, out, names);
-    if (out != stdout && std::fclose(out) != 0)
-      return FileError(options.traceFile + ": cannot write: " + std::strerror(errno));
+    if (!options.traceFile.empty()) {
+      if (const std::string cause = file.Open(options.traceFile); !cause.empty())
+        return FileError(options.traceFile + ": cannot open: " + cause);
+      out = file.Stream();
+    }
+    const std::string label = options.traceFile.empty() ? "standard output" : options.traceFile;
+    std::string problem;
+    result = RunTraced(m, setup.limits, out, label, names, problem);
+    if (!problem.empty()) return FileError(problem);
+    if (!options.traceFile.empty()) {
+      if (const std::string cause = file.Commit(); !cause.empty())
+        return FileError(options.traceFile + ": cannot write: " + cause);
+    }
   } else {
     result = Run(m, setup.limits);
   }
@@ -349,6 +378,8 @@ int Main(int argc, char** argv) {
     return FileError(options.image + ": " + problem);
   if (options.disassemble) {
     PrintListing(*image, *setup.part, setup.symbols.entries.empty() ? nullptr : &setup.symbols);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+      return FileError(std::string("standard output: cannot write: ") + std::strerror(errno));
     return 0;
   }
   if (const std::string problem = TraceClash(options); !problem.empty()) return UsageError(problem);
