@@ -102,7 +102,8 @@ cp a.map a.before
 (ulimit -f 1; run limit 2 $'mcs48link: error: a.map: cannot write: File too large\n' u.r03 -o a.hex -m a.map; exit $fail) ||
   fail=1
 absent a.hex
-(ulimit -f 1; run limiterror 2 $'mcs48link: error: undefined symbol X, used by V (v.r03)\nmcs48link: error: a.map: cannot write: File too large\n' \
+# SIGXFSZ is ignored beforehand: the failed write, not the signal, is tested here.
+(ulimit -f 1; trap '' XFSZ; run limiterror 2 $'mcs48link: error: undefined symbol X, used by V (v.r03)\nmcs48link: error: a.map: cannot write: File too large\n' \
     v.r03 -o a.hex -m a.map; exit $fail) || fail=1
 cmp -s a.map a.before || complain "the older map was replaced"
 
