@@ -13,7 +13,7 @@ failures=0
 check() {
   local status=$1 out=$2 err=$3
   shift 3
-  "$sim" "$@" >got.out 2>got.err
+  timeout 20 "$sim" "$@" >got.out 2>got.err  # a hang fails
   local got=$?
   if [ "$got" != "$status" ] || [ "$(cat got.out)" != "$out" ] || [ "$(cat got.err)" != "$err" ]; then
     failures=$((failures + 1))
