@@ -131,7 +131,7 @@ bool ReadWhole(const std::string& path, std::string& data, std::string& error) {
     case cli::InputFailure::Kind::Open: error = path + ": cannot open: " + failure.cause; break;
     case cli::InputFailure::Kind::Read: error = path + ": cannot read: " + failure.cause; break;
     case cli::InputFailure::Kind::TooLarge:
-      error = path + ": more than " + std::to_string(MaxHexImageBytes >> 10) + "K bytes, more than any image of the " +
+      error = path + ": larger than " + std::to_string(MaxHexImageBytes >> 20) + " MiB, more than any image of the " +
               "4K program memory takes";
       break;
   }

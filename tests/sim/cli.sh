@@ -143,7 +143,7 @@ check 2 "" "mcs48sim: error: /dev/zero: cannot read: not a regular file" /dev/ze
 check 2 "" "mcs48sim: error: /dev/zero: cannot read: not a regular file" --symbols /dev/zero mov.bin
 check 2 "" "mcs48sim: error: fifo: cannot read: not a regular file" fifo
 truncate -s 1025K big.hex
-check 2 "" "mcs48sim: error: big.hex: more than 1024K bytes, more than any image of the 4K program memory takes" big.hex
+check 2 "" "mcs48sim: error: big.hex: larger than 1 MiB, more than any image of the 4K program memory takes" big.hex
 truncate -s 5000 big.bin
 check 2 "" "mcs48sim: error: big.bin: 5000 bytes, more than the 4K program memory" big.bin
 
@@ -184,6 +184,24 @@ ls -a | grep -q '^\.mcs48sim-' && { failures=$((failures + 1)); echo "FAIL: a te
 printf '\x04\x00' >loop.bin
 check2 2 "mcs48sim: error: /dev/null: the trace reaches 1 GiB, the most it may take; limit the run with --cycles, --steps or --until" \
   "$sim" --trace=/dev/null loop.bin
+
+# SIGQUIT during a traced run (JMP 000H for seconds before the bound)
+# removes the temporary trace file; no trace file is left.
+set -m  # a background job gets the signals' default handling
+ulimit -c 0
+"$sim" --trace=quit.txt loop.bin 2>/dev/null &
+pid=$!
+for _ in $(seq 200); do
+  compgen -G '.mcs48sim-*' >/dev/null && break
+  sleep 0.02
+done
+kill -s QUIT "$pid"
+status=0
+wait "$pid" 2>/dev/null || status=$?
+if [ "$status" != $((128 + $(kill -l QUIT))) ] || compgen -G '.mcs48sim-*' >/dev/null || [ -e quit.txt ]; then
+  failures=$((failures + 1))
+  echo "FAIL: SIGQUIT during a trace: status $status, files: $(ls -A | grep -e mcs48sim -e quit.txt)"
+fi
 
 echo "$failures failures"
 [ "$failures" = 0 ]
