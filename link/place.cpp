@@ -141,10 +141,10 @@ class Placer {
       if (segment.type == objfile::SegmentType::Stack) {
         // An empty stack begins at the last free address of the range (its
         // end, just past its last byte, would lie beyond the range) and
-        // occupies nothing; a range without a free address has no room for it.
-        uint64_t top = segment.size == 0 ? high - std::min<uint64_t>(high, 1) : high - std::min(high, segment.size);
-        start = AlignDown(top, segment.alignment);
-        fits = high >= std::max<uint64_t>(segment.size, 1) && start >= low && (segment.size > 0 || high > low);
+        // occupies nothing; it needs that address all the same.
+        uint64_t need = std::max<uint64_t>(segment.size, 1);
+        start = AlignDown(high - std::min(high, need), segment.alignment);
+        fits = high >= need && start >= low;
         if (fits && segment.size > 0) high = start;
       } else {
         start = AlignUp(low, segment.alignment);
