@@ -28,4 +28,6 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text) {
   return Digits(text, 10);
 }
 
+std::string Bytes(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
 }  // namespace cli

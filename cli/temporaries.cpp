@@ -1,9 +1,11 @@
 #include "cli/temporaries.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -11,7 +13,7 @@ namespace cli {
 
 namespace {
 
-constexpr int DeadlySignals[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
+constexpr int DeadlySignals[] = {SIGHUP, SIGINT, SIGPIPE, SIGQUIT, SIGTERM};
 
 // One slot for each output written at once (the assembler's list and object
 // files, the linker's image, symbol file and map). A slot's path is complete
@@ -35,6 +37,7 @@ void InstallSignalHandlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  std::signal(SIGXFSZ, SIG_IGN);
   for (int signal : DeadlySignals) {
     struct sigaction old{};
     if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
@@ -64,6 +67,18 @@ int RemoveOnSignal(const std::string& path) {
 void ForgetOnSignal(int& slot) {
   if (slot >= 0) SignalSlots[slot].set = 0;
   slot = -1;
+}
+
+int OpenDirectOutput(const std::string& path, std::string& cause) {
+  int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    cause = errno == ENXIO ? "no process reads the pipe" : std::strerror(errno);
+    return -1;
+  }
+  // Writes wait for a slow reader as usual.
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
 }
 
 unsigned NewFileMode() {

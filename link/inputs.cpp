@@ -1,10 +1,8 @@
 #include "link/inputs.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <variant>
 
+#include "cli/input_file.h"
 #include "objfile/reader.h"
 
 namespace linker {
@@ -20,18 +18,9 @@ void AddObjectFile(Inputs& inputs, const std::string& file, std::span<const uint
 
 namespace {
 
-// The whole file, or the cause (strerror text) it cannot be read.
-std::variant<std::vector<uint8_t>, std::string> ReadFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::string(std::strerror(errno));
-  std::vector<uint8_t> data;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.insert(data.end(), buffer, buffer + n);
-  int error = std::ferror(file) ? errno : 0;
-  std::fclose(file);
-  if (error != 0) return std::string(std::strerror(error));
-  return data;
+std::string ObjectFailureText(const cli::InputFailure& failure) {
+  if (failure.kind != cli::InputFailure::Kind::TooLarge) return failure.cause;
+  return "larger than " + std::to_string(cli::MaxObjectFileBytes >> 20) + " MiB, the most an object file may be";
 }
 
 }  // namespace
@@ -39,12 +28,13 @@ std::variant<std::vector<uint8_t>, std::string> ReadFile(const std::string& path
 Inputs ReadInputs(const std::vector<std::string>& files, Diagnostics& diagnostics) {
   Inputs inputs;
   for (const std::string& file : files) {
-    auto read = ReadFile(file);
-    if (auto* cause = std::get_if<std::string>(&read)) {
-      diagnostics.Fatal(file + ": cannot open: " + *cause);
+    auto read = cli::ReadInputFile(file, cli::MaxObjectFileBytes);
+    if (auto* failure = std::get_if<cli::InputFailure>(&read)) {
+      diagnostics.Fatal(file + ": cannot open: " + ObjectFailureText(*failure));
       return inputs;
     }
-    AddObjectFile(inputs, file, std::get<std::vector<uint8_t>>(read), diagnostics);
+    const std::string& data = std::get<std::string>(read);
+    AddObjectFile(inputs, file, {reinterpret_cast<const uint8_t*>(data.data()), data.size()}, diagnostics);
     if (diagnostics.HasFatal()) return inputs;
   }
   return inputs;

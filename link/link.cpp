@@ -60,7 +60,8 @@ void CannotWrite(const std::string& path, const std::string& cause, Diagnostics&
 // the symbol file take their names only when the map is complete too; with
 // any error both are given up and older ones removed. The map is written
 // after any error but its own, and tells of a failed image.
-void WriteOutputs(const LinkResult& result, Diagnostics& diagnostics) {
+void WriteOutputs(const LinkResult& result, const OlderFile& olderImage, const OlderFile& olderSymbols,
+                  Diagnostics& diagnostics) {
   const Options& options = result.options;
   OutputSet files;
   auto stage = [&](const std::string& path, const std::string& contents) {
@@ -80,12 +81,14 @@ void WriteOutputs(const LinkResult& result, Diagnostics& diagnostics) {
   if (diagnostics.HasErrors() && !givenUp) files.Discard();  // the map failed: nothing is written
   if (auto failure = files.Commit()) CannotWrite(failure->first, failure->second, diagnostics);
   if (diagnostics.HasErrors()) {
-    RemoveOlderFile(options.output);
-    if (!options.symbols.empty()) RemoveOlderFile(options.symbols);
+    RemoveOlderFile(olderImage);
+    RemoveOlderFile(olderSymbols);
   }
 }
 
 int Link(const Options& options) {
+  OlderFile olderImage = FindOlderFile(options.output);
+  OlderFile olderSymbols = options.symbols.empty() ? OlderFile{} : FindOlderFile(options.symbols);
   Diagnostics diagnostics;
   Inputs inputs = ReadInputs(options.inputs, diagnostics);
   // After an unreadable or damaged input nothing is linked; the map still
@@ -98,7 +101,7 @@ int Link(const Options& options) {
   Symbols symbols = ResolveSymbols(inputs, chosen, layout, placement, diagnostics);
   Image image = Relocate(inputs, chosen, layout, placement, symbols, memory, diagnostics);
   WriteOutputs(LinkResult{options, memory, inputs, chosen, layout, placement, symbols, image, diagnostics},
-               diagnostics);
+               olderImage, olderSymbols, diagnostics);
   Report(diagnostics);
   return diagnostics.ExitStatus();
 }

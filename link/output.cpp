@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/output_file.h"
 #include "cli/temporaries.h"
 
 namespace linker {
@@ -17,26 +18,7 @@ namespace {
 
 // ---- Names ----
 
-// The folder part of path with its closing slash; "" for a bare name.
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-// The file path's bytes go to: symbolic links followed, also one whose
-// target is not there yet. A loop of links is left for the write to report.
-std::string Target(std::string path) {
-  for (int hops = 0; hops < 40; hops++) {
-    struct stat found;
-    if (lstat(path.c_str(), &found) != 0 || !S_ISLNK(found.st_mode)) return path;
-    std::string link(4096, '\0');
-    ssize_t length = readlink(path.c_str(), link.data(), link.size());
-    if (length < 0 || static_cast<size_t>(length) == link.size()) return path;
-    link.resize(static_cast<size_t>(length));
-    path = link.starts_with('/') ? link : FolderOf(path) + link;
-  }
-  return path;
-}
+using cli::FolderOf;
 
 // Which file a name is: a regular file by device and inode, or, when there
 // is none of that name, the folder by device and inode and the last name.
@@ -63,7 +45,7 @@ Identity IdentityOf(const std::string& path) {
     return identity;
   }
   if (errno != ENOENT) return identity;
-  std::string target = Target(path);
+  std::string target = cli::LinkTarget(path);
   std::string folder = FolderOf(target);
   if (stat(folder.empty() ? "." : folder.c_str(), &found) != 0) return identity;
   identity.missing = true;
@@ -123,12 +105,13 @@ std::optional<std::string> OutputSet::Stage(const std::string& path, const std::
   if (!exists && errno == ELOOP) return std::strerror(ELOOP);
   if (exists && S_ISDIR(found.st_mode)) return std::strerror(EISDIR);
   if (exists && !S_ISREG(found.st_mode)) {
-    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
+    std::string cause;
+    int fd = cli::OpenDirectOutput(path, cause);
+    if (fd < 0) return cause;
     if (int error = WriteAndClose(fd, contents)) return std::strerror(error);
     return std::nullopt;
   }
-  std::string target = Target(path);
+  std::string target = cli::LinkTarget(path);
   Staged file{path, target, FolderOf(target) + ".mcs48link-XXXXXX", -1};
   int fd;
   {
@@ -137,13 +120,20 @@ std::optional<std::string> OutputSet::Stage(const std::string& path, const std::
     if (fd < 0) return std::strerror(errno);
     file.signalSlot = cli::RemoveOnSignal(file.temporary);
   }
-  staged_.push_back(file);
   fchmod(fd, cli::NewFileMode());  // mkstemp makes the file private
-  if (int error = WriteAndClose(fd, contents)) return std::strerror(error);
+  if (int error = WriteAndClose(fd, contents)) {
+    // A file cut short never takes its target's name.
+    unlink(file.temporary.c_str());
+    cli::ForgetOnSignal(file.signalSlot);
+    return std::strerror(error);
+  }
+  staged_.push_back(file);
   return std::nullopt;
 }
 
 std::optional<std::pair<std::string, std::string>> OutputSet::Commit() {
+  // A signal between two renames would leave new outputs beside old ones.
+  cli::SignalsHeld held;
   for (size_t i = 0; i < staged_.size(); i++) {
     Staged& file = staged_[i];
     if (std::rename(file.temporary.c_str(), file.target.c_str()) == 0) {
@@ -169,9 +159,20 @@ void OutputSet::Discard() {
   staged_.clear();
 }
 
-void RemoveOlderFile(const std::string& path) {
+OlderFile FindOlderFile(const std::string& path) {
+  OlderFile older;
   struct stat found;
-  if (stat(path.c_str(), &found) == 0 && S_ISREG(found.st_mode)) unlink(Target(path).c_str());
+  if (stat(path.c_str(), &found) != 0 || !S_ISREG(found.st_mode)) return older;
+  older.target = cli::LinkTarget(path);
+  older.device = found.st_dev;
+  older.inode = found.st_ino;
+  return older;
+}
+
+void RemoveOlderFile(const OlderFile& older) {
+  struct stat found;
+  if (older.target.empty() || lstat(older.target.c_str(), &found) != 0) return;
+  if (found.st_dev == older.device && found.st_ino == older.inode) unlink(older.target.c_str());
 }
 
 }  // namespace linker

@@ -4,6 +4,8 @@
 // file nor a new image beside an old map. A device or a pipe is written
 // directly; a symbolic link is followed, so its target gets the new file.
 #pragma once
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,8 +51,17 @@ class OutputSet {
   std::vector<Staged> staged_;
 };
 
-// Removes an older regular file that path names (the target of a symbolic
-// link); a directory, a device or a pipe stays.
-void RemoveOlderFile(const std::string& path);
+// The regular file that path names (the target of a symbolic link) when a
+// run begins; a directory, a device or a pipe is none (target empty).
+struct OlderFile {
+  std::string target;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+OlderFile FindOlderFile(const std::string& path);
+
+// Removes the older file when it is still there: a run that fails must not
+// remove the output another run has written meanwhile.
+void RemoveOlderFile(const OlderFile& older);
 
 }  // namespace linker

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/number.h"
 #include "link/text.h"
 
 namespace linker {
@@ -138,11 +139,12 @@ class Placer {
       bool fits;
       uint64_t start;
       if (segment.type == objfile::SegmentType::Stack) {
-        // An empty stack begins at the range's last address (its end, just
-        // past its last byte, would lie beyond the range) and occupies nothing.
-        uint64_t top = segment.size == 0 ? high - 1 : high - std::min(high, segment.size);
-        start = AlignDown(top, segment.alignment);
-        fits = high >= segment.size && start >= low;
+        // An empty stack begins at the last free address of the range (its
+        // end, just past its last byte, would lie beyond the range) and
+        // occupies nothing; it needs that address all the same.
+        uint64_t need = std::max<uint64_t>(segment.size, 1);
+        start = AlignDown(high - std::min(high, need), segment.alignment);
+        fits = high >= need && start >= low;
         if (fits && segment.size > 0) high = start;
       } else {
         start = AlignUp(low, segment.alignment);
@@ -150,7 +152,7 @@ class Placer {
         if (fits) low = start + segment.size;
       }
       if (!fits) {
-        diagnostics_.Error("segment " + name + " (" + std::to_string(segment.size) + " bytes) does not fit in " +
+        diagnostics_.Error("segment " + name + " (" + cli::Bytes(segment.size) + ") does not fit in " +
                            RangeText(command.space, command.start, end));
         continue;
       }
@@ -187,10 +189,17 @@ class Placer {
       if (stretch.start >= start + segment.size) break;
       start = AlignUp(std::min<uint64_t>(stretch.end, memory_.rom), segment.alignment);
     }
+    if (start > memory_.rom) {
+      // Only the alignment takes the start past the ROM's end.
+      diagnostics_.Error("segment " + segment.name + " (" + cli::Bytes(segment.size) + "): its alignment of " +
+                         std::to_string(uint64_t{1} << segment.alignment) + " cannot be met in the " +
+                         SizeText(memory_.rom) + " of CODE");
+      return;
+    }
     if (start + segment.size > memory_.rom) {
       diagnostics_.Error("CODE overflows " + SizeText(memory_.rom) + " by " +
-                         std::to_string(start + segment.size - memory_.rom) + " bytes: segment " + segment.name + " (" +
-                         std::to_string(segment.size) + " bytes)");
+                         cli::Bytes(start + segment.size - memory_.rom) + ": segment " + segment.name + " (" +
+                         cli::Bytes(segment.size) + ")");
       return;
     }
     result_.segments[s] = {true, Space::Code, start};

@@ -63,6 +63,18 @@ void CheckExternals(const Inputs& inputs, const Chosen& chosen, const Symbols& s
   for (const auto& [name, list] : users) diagnostics.Error("undefined symbol " + name + ", used by " + list);
 }
 
+// Two linked modules of one name: the symbol file names a local symbol by
+// its module, so the locals of the two could not be told apart.
+void CheckModuleNames(const Inputs& inputs, const Chosen& chosen, Diagnostics& diagnostics) {
+  std::map<std::string, size_t> first;  // module name -> its first linked module
+  for (size_t m : chosen.linked) {
+    auto [found, isNew] = first.try_emplace(inputs.modules[m].Name(), m);
+    if (isNew) continue;
+    diagnostics.Warning(inputs.modules[found->second].Label() + " and " + inputs.modules[m].Label() +
+                        " have the same name; their local symbols cannot be told apart");
+  }
+}
+
 // The start address of the first linked module whose end record gives one.
 std::optional<StartAddress> FindStart(const Inputs& inputs, const Chosen& chosen, const Layout& layout,
                                       const Placement& placement, Diagnostics& diagnostics) {
@@ -84,6 +96,7 @@ std::optional<StartAddress> FindStart(const Inputs& inputs, const Chosen& chosen
 
 Symbols ResolveSymbols(const Inputs& inputs, const Chosen& chosen, const Layout& layout, const Placement& placement,
                        Diagnostics& diagnostics) {
+  CheckModuleNames(inputs, chosen, diagnostics);
   Symbols symbols;
   symbols.locals.resize(inputs.modules.size());
   for (size_t m : chosen.linked) {

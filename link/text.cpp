@@ -1,6 +1,7 @@
 #include "link/text.h"
 
 #include "cli/hex.h"
+#include "cli/number.h"
 
 namespace linker {
 
@@ -13,7 +14,7 @@ std::string SignedValue(int64_t value) {
 
 std::string SizeText(uint64_t bytes) {
   if (bytes != 0 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + "K";
-  return std::to_string(bytes) + " bytes";
+  return cli::Bytes(bytes);
 }
 
 }  // namespace linker

@@ -16,8 +16,16 @@ std::string ScanProblem(const Scan& scan) {
   switch (scan.error) {
     case ScanError::UnknownTag: return "unknown record tag " + std::to_string(tag);
     case ScanError::BadPart: return "invalid part " + std::to_string(scan.badPart) + " " + TagText(tag);
+    case ScanError::BadName:
+      return "byte " + cli::Hex(scan.badByte, 2) + "H in a name " + TagText(tag);
     default: return "truncated record " + TagText(tag);
   }
+}
+
+// Where the damage of a record the scanner could not decode shows: the
+// byte of a name, else the record's tag.
+size_t ProblemOffset(const Scan& scan) {
+  return scan.error == ScanError::BadName ? scan.badOffset : scan.record.offset;
 }
 
 // A segment number (the second) or external number a record refers to.
@@ -95,7 +103,7 @@ std::optional<Damage> ReadModule(std::span<const uint8_t> data, size_t& offset, 
   for (;;) {
     if (offset == data.size()) return Damage{offset, "file ends inside module " + name};
     Scan scan = ScanRecord(data, offset);
-    if (scan.error != ScanError::None) return Damage{offset, ScanProblem(scan)};
+    if (scan.error != ScanError::None) return Damage{ProblemOffset(scan), ScanProblem(scan)};
     Record& record = scan.record;
     if (auto* header = std::get_if<ModuleHeader>(&record.body)) {
       if (!module.records.empty()) return Damage{offset, "module header inside module " + name + " " + TagText(record.tag)};
@@ -136,7 +144,7 @@ ObjectFile ReadObjectFile(std::span<const uint8_t> data) {
     }
     Scan scan = ScanRecord(data, offset);
     if (scan.error != ScanError::None) {
-      file.damage = Damage{offset, ScanProblem(scan)};
+      file.damage = Damage{ProblemOffset(scan), ScanProblem(scan)};
       return file;
     }
     if (std::holds_alternative<EndOfFile>(scan.record.body)) {

@@ -110,6 +110,20 @@ Body Decode(uint8_t tag, std::span<const uint8_t> bytes) {
   }
 }
 
+// Marks scan as BadName at the first byte of the record's last count bytes
+// (a name) that no name holds.
+bool FindBadNameByte(Scan& scan, size_t count) {
+  const Record& record = scan.record;
+  for (size_t i = record.bytes.size() - count; i < record.bytes.size(); i++) {
+    if (record.bytes[i] > ' ' && record.bytes[i] < 0x7F) continue;
+    scan.error = ScanError::BadName;
+    scan.badByte = record.bytes[i];
+    scan.badOffset = record.offset + 1 + i;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const RecordLayout* FindLayout(uint8_t tag) {
@@ -155,7 +169,13 @@ Scan ScanRecord(std::span<const uint8_t> data, size_t offset) {
     bool complete = true;
     switch (field) {
       case 'b': complete = take(1); break;
-      case 'n':
+      case 'n': {
+        complete = take(1);
+        size_t length = complete ? record.bytes.back() : 0;
+        complete = complete && take(length);
+        if (complete && FindBadNameByte(scan, length)) return scan;
+        break;
+      }
       case 'a':
       case 'c': complete = take(1) && take(record.bytes.back()); break;
       case 'p':

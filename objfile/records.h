@@ -257,11 +257,16 @@ struct Record {
   Body body;
 };
 
-enum class ScanError { None, UnknownTag, Truncated, BadPart };
+// A name's bytes are printable ASCII other than the space, as the
+// assembler's names are: a control character would pass into messages, the
+// map and the symbol file, and a space would split a symbol file's line.
+enum class ScanError { None, UnknownTag, Truncated, BadPart, BadName };
 
 struct Scan {
   ScanError error = ScanError::None;
   uint8_t badPart = 0;  // the part number of a BadPart record
+  uint8_t badByte = 0;    // the byte of a BadName record that no name holds,
+  size_t badOffset = 0;   // at this offset of the data
   Record record;        // complete when error is None
 };
 

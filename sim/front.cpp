@@ -17,6 +17,7 @@
 
 #include "cli/command_line.h"
 #include "cli/hex.h"
+#include "cli/output_file.h"
 #include "sim/debugger.h"
 #include "sim/disasm.h"
 #include "sim/image.h"
@@ -24,7 +25,6 @@
 #include "sim/options.h"
 #include "sim/report.h"
 #include "sim/setup.h"
-#include "sim/staged_file.h"
 #include "sim/symbols.h"
 #include "sim/vcd.h"
 
@@ -130,7 +130,7 @@ std::string ParseExpect(const std::string& text, const Setup& setup, Expectation
   out.name = text.substr(0, equals);
   const auto quantity = FindQuantity(out.name, *setup.part, &setup.symbols);
   if (!quantity) {
-    const std::string missing = MissingOnPart(out.name, *setup.part);
+    const std::string missing = MissingOnPart(out.name, *setup.part, &setup.symbols);
     return !missing.empty() ? missing : "unknown name '" + out.name + "' in " + quoted;
   }
   out.quantity = *quantity;
@@ -287,15 +287,29 @@ Levels LevelsAtBoundary(const Machine& m) {
   return Sample(*copy);
 }
 
-// Steps one instruction at a time, writing a trace line for each to
-// `trace` and the changes of the signals to `vcd` (either may be null).
-RunResult RunWatched(Machine& m, const RunLimits& limits, std::FILE* trace, VcdWriter* vcd, const Symbols* names) {
+// The most a trace may take, to a file or standard output: about ten
+// million lines, so that a run without a limit cannot fill the disk.
+constexpr std::uint64_t MaxTraceBytes = std::uint64_t{1} << 30;
+
+// Where a run steps one instruction at a time: a trace line for each to
+// `trace`, named `label` in messages, and the changes of the signals to
+// `vcd` (either may be null). A failed trace write or a trace beyond
+// MaxTraceBytes ends the run at once, with the problem in `problem`.
+struct Watchers {
+  std::FILE* trace;
+  std::string label;
+  VcdWriter* vcd;
+};
+
+RunResult RunWatched(Machine& m, const RunLimits& limits, const Watchers& w, const Symbols* names,
+                     std::string& problem) {
+  std::uint64_t written = 0;
   for (std::uint64_t steps = 0;; ++steps) {
     const bool due = m.nextStimulus != m.lastStimulus && m.nextStimulus->cycle <= m.cycles;
-    if (vcd && due) vcd->Record(m.cycles, LevelsAtBoundary(m));
+    if (w.vcd && due) w.vcd->Record(m.cycles, LevelsAtBoundary(m));
     RunEnd end;
     const bool stops = StopsHere(m, limits, steps, end);
-    if (vcd) vcd->Record(m.cycles, Sample(m));
+    if (w.vcd) w.vcd->Record(m.cycles, Sample(m));
     if (stops) return {end, steps};
     const std::uint16_t address = m.pc;
     const std::uint64_t start = m.cycles;
@@ -306,8 +320,20 @@ RunResult RunWatched(Machine& m, const RunLimits& limits, std::FILE* trace, VcdW
       case StepStatus::UnknownOpcode: return {RunEnd::UnknownOpcode, steps};
       case StepStatus::BeyondRom: return {RunEnd::BeyondRom, steps};
     }
-    if (trace) std::fputs(TraceLine(m, start, address, op, second, names).c_str(), trace);
-    if (vcd) vcd->Record(m.cycles, Sample(m));
+    if (w.trace) {
+      const std::string line = TraceLine(m, start, address, op, second, names);
+      written += line.size();
+      if (written > MaxTraceBytes) {
+        problem = w.label + ": the trace reaches " + std::to_string(MaxTraceBytes >> 30) +
+                  " GiB, the most it may take; limit the run with --cycles, --steps or --until";
+        return {RunEnd::Steps, steps};
+      }
+      if (std::fputs(line.c_str(), w.trace) == EOF) {
+        problem = w.label + ": cannot write: " + std::strerror(errno);
+        return {RunEnd::Steps, steps};
+      }
+    }
+    if (w.vcd) w.vcd->Record(m.cycles, Sample(m));
   }
 }
 
@@ -399,20 +425,29 @@ int Simulate(const Options& options, const Setup& setup, const Image& image) {
   Reset(m, *setup.part);
   Schedule(m, setup.stimuli.data(), setup.stimuli.data() + setup.stimuli.size());
   RunResult result{};
-  StagedFile vcdFile;
+  // The trace and VCD files take their names only when complete.
+  cli::OutputFile vcdFile(".mcs48sim-"), traceFile(".mcs48sim-");
   std::optional<VcdWriter> vcd;
   if (!options.vcdFile.empty()) {
-    if (const std::string problem = vcdFile.Open(options.vcdFile); !problem.empty())
-      return FileError(options.vcdFile + ": cannot open: " + problem);
-    vcd.emplace(vcdFile.File(), *setup.part, setup.clock, Sample(m));
+    if (const std::string cause = vcdFile.Open(options.vcdFile); !cause.empty())
+      return FileError(options.vcdFile + ": cannot open: " + cause);
+    vcd.emplace(vcdFile.Stream(), *setup.part, setup.clock, Sample(m));
   }
   if (options.trace || vcd) {
-    std::FILE* out = options.trace ? stdout : nullptr;
-    if (!options.traceFile.empty() && !(out = std::fopen(options.traceFile.c_str(), "w")))
-      return FileError(options.traceFile + ": cannot open: " + std::strerror(errno));
-    result = RunWatched(m, setup.limits, out, vcd ? &*vcd : nullptr, names);
-    if (out && out != stdout && std::fclose(out) != 0)
-      return FileError(options.traceFile + ": cannot write: " + std::strerror(errno));
+    Watchers watchers{options.trace ? stdout : nullptr, "standard output", vcd ? &*vcd : nullptr};
+    if (!options.traceFile.empty()) {
+      if (const std::string cause = traceFile.Open(options.traceFile); !cause.empty())
+        return FileError(options.traceFile + ": cannot open: " + cause);
+      watchers.trace = traceFile.Stream();
+      watchers.label = options.traceFile;
+    }
+    std::string problem;
+    result = RunWatched(m, setup.limits, watchers, names, problem);
+    if (!problem.empty()) return FileError(problem);
+    if (!options.traceFile.empty()) {
+      if (const std::string cause = traceFile.Commit(); !cause.empty())
+        return FileError(options.traceFile + ": cannot write: " + cause);
+    }
   } else {
     result = Run(m, setup.limits);
   }
@@ -448,6 +483,8 @@ int Main(int argc, char** argv) {
     return FileError(options.image + ": " + problem);
   if (options.disassemble) {
     PrintListing(*image, *setup.part, setup.symbols.entries.empty() ? nullptr : &setup.symbols);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+      return FileError(std::string("standard output: cannot write: ") + std::strerror(errno));
     return 0;
   }
   if (const std::string problem = OutputClash(options); !problem.empty()) return UsageError(problem);

@@ -2,17 +2,21 @@
 #include "sim/image.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <sstream>
+#include <variant>
 #include <vector>
 
 #include "cli/hex.h"
+#include "cli/input_file.h"
 
 namespace sim {
 namespace {
+
+// A HEX file of the 4K program memory in records of one byte each, with a
+// CR LF after each, takes 60K; sixteen times that leaves room for longer
+// lines and blank ones.
+constexpr std::size_t MaxHexImageBytes = 1u << 20;
 
 std::optional<std::vector<std::uint8_t>> HexBytes(const std::string& text) {
   if (text.size() % 2) return std::nullopt;
@@ -114,21 +118,24 @@ bool LooksLikeHex(const std::string& data) {
   return true;
 }
 
-// The whole file into `data`; a folder or a failed read is "cannot read".
+// The whole file into `data`, at most MaxHexImageBytes of it; a folder or
+// a failed read is "cannot read".
 bool ReadWhole(const std::string& path, std::string& data, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    error = path + ": cannot open: " + std::strerror(errno);
-    return false;
+  auto read = cli::ReadInputFile(path, MaxHexImageBytes);
+  if (auto* text = std::get_if<std::string>(&read)) {
+    data = std::move(*text);
+    return true;
   }
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.append(buffer, got);
-  const bool failed = std::ferror(file);
-  const int reason = errno;
-  std::fclose(file);
-  if (failed) error = path + ": cannot read: " + std::strerror(reason);
-  return !failed;
+  const cli::InputFailure& failure = std::get<cli::InputFailure>(read);
+  switch (failure.kind) {
+    case cli::InputFailure::Kind::Open: error = path + ": cannot open: " + failure.cause; break;
+    case cli::InputFailure::Kind::Read: error = path + ": cannot read: " + failure.cause; break;
+    case cli::InputFailure::Kind::TooLarge:
+      error = path + ": larger than " + std::to_string(MaxHexImageBytes >> 20) + " MiB, more than any image of the " +
+              "4K program memory takes";
+      break;
+  }
+  return false;
 }
 
 }  // namespace

@@ -61,25 +61,43 @@ std::string Upper(std::string_view text) {
 
 bool IsUpi(const Part& part) { return part.set == InstructionSet::Upi41; }
 
-// "RAM[20H]" -> 0x20, "RAM[BUF]" -> BUF's value from `symbols`, when the
-// address is below `size`. The prefix is `name` upper-cased; what is between
-// the brackets is read from `given`, as written, for symbol names keep their case.
-std::optional<int> Subscript(std::string_view given, std::string_view name, std::string_view prefix, unsigned size,
-                             const Symbols* symbols) {
+// "RAM[20H]" -> 0x20, "RAM[BUF]" -> BUF's value from `symbols`. The prefix
+// is `name` upper-cased; what is between the brackets is read from `given`,
+// as written, for symbol names keep their case.
+std::optional<std::uint64_t> SubscriptValue(std::string_view given, std::string_view name, std::string_view prefix,
+                                            const Symbols* symbols) {
   if (name.size() < prefix.size() + 3 || name.substr(0, prefix.size()) != prefix || name[prefix.size()] != '[' ||
       name.back() != ']')
     return std::nullopt;
   const std::string_view inside = given.substr(prefix.size() + 1, given.size() - prefix.size() - 2);
   auto value = ParseNumber(inside);
   if (!value && symbols) value = symbols->ValueOf(inside);
+  return value;
+}
+
+// The address of a subscript when it is below `size`.
+std::optional<int> Subscript(std::string_view given, std::string_view name, std::string_view prefix, unsigned size,
+                             const Symbols* symbols) {
+  const auto value = SubscriptValue(given, name, prefix, symbols);
   if (!value || *value >= size) return std::nullopt;
   return static_cast<int>(*value);
+}
+
+// "RAM[40H] is out of range for the 8048 (RAM[0..3FH])" for an address at
+// or beyond `size`; "" otherwise.
+std::string OutOfRange(std::string_view given, std::string_view name, std::string_view prefix, unsigned size,
+                       const Part& part, const Symbols* symbols) {
+  const auto value = SubscriptValue(given, name, prefix, symbols);
+  if (!value || *value < size) return "";
+  return std::string(given) + " is out of range for the " + std::string(part.name) + " (" + std::string(prefix) +
+         "[0.." + cli::HexNumber(size - 1, 2) + "])";
 }
 
 }  // namespace
 
 std::optional<Quantity> FindQuantity(std::string_view given, const Part& part, const Symbols* symbols) {
   const std::string name = Upper(given);
+  if (IsUpi(part) && name == "BUS") return std::nullopt;  // the dump still shows its latch
   for (const NamedQuantity& n : Names)
     if (n.name == name && (!n.upiOnly || IsUpi(part))) return Quantity{n.kind, n.index, n.digits};
   if (name.size() == 2 && name[0] == 'R' && name[1] >= '0' && name[1] <= '7') return Quantity{Kind::Reg, name[1] - '0', 2};
@@ -92,10 +110,13 @@ std::optional<Quantity> FindQuantity(std::string_view given, const Part& part, c
   return std::nullopt;
 }
 
-std::string MissingOnPart(std::string_view given, const Part& part) {
+std::string MissingOnPart(std::string_view given, const Part& part, const Symbols* symbols) {
   const std::string name = Upper(given);
   const std::string chip = "the " + std::string(part.name) + " has no ";
+  if (auto problem = OutOfRange(given, name, "RAM", part.ramSize, part, symbols); !problem.empty()) return problem;
+  if (IsUpi(part) && name == "BUS") return chip + "BUS port";
   if (IsUpi(part)) return name.rfind("XRAM[", 0) == 0 ? chip + "external RAM" : "";
+  if (auto problem = OutOfRange(given, name, "XRAM", 256, part, symbols); !problem.empty()) return problem;
   for (const NamedQuantity& n : Names)
     if (n.upiOnly && n.name == name) return chip + name + " register";
   return "";

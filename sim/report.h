@@ -30,8 +30,9 @@ struct Quantity {
 std::optional<Quantity> FindQuantity(std::string_view name, const Part& part, const Symbols* symbols = nullptr);
 
 // Why a name the part lacks is not found: "the 8048 has no DBBOUT register",
-// "the 8041A has no external RAM"; "" for a name no part has.
-std::string MissingOnPart(std::string_view name, const Part& part);
+// "the 8041A has no external RAM", "RAM[40H] is out of range for the 8048
+// (RAM[0..3FH])"; "" for a name no part has.
+std::string MissingOnPart(std::string_view name, const Part& part, const Symbols* symbols = nullptr);
 
 // The quantity's value in `m`.
 std::uint64_t ValueOf(const Machine& m, const Quantity& q);

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <sstream>
+#include <variant>
+
+#include "cli/input_file.h"
 
 namespace sim {
 namespace {
@@ -45,11 +45,16 @@ void AddLocal(const std::string& comment, Symbols& symbols) {
 }  // namespace
 
 bool LoadSymbols(const std::string& path, Symbols& symbols, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = path + ": cannot open: " + std::strerror(errno);
+  auto read = cli::ReadInputFile(path, cli::MaxSymbolFileBytes);
+  if (auto* failure = std::get_if<cli::InputFailure>(&read)) {
+    using Kind = cli::InputFailure::Kind;
+    error = path + (failure->kind == Kind::Open ? ": cannot open: " : ": cannot read: ") +
+            (failure->kind == Kind::TooLarge ? "larger than " + std::to_string(cli::MaxSymbolFileBytes >> 20) +
+                                                   " MiB, the most a symbol file may be"
+                                             : failure->cause);
     return false;
   }
+  std::istringstream in(std::get<std::string>(read));
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -67,10 +72,6 @@ bool LoadSymbols(const std::string& path, Symbols& symbols, std::string& error) 
       return false;
     }
     symbols.entries.push_back({name, static_cast<std::uint32_t>(*parsed)});
-  }
-  if (in.bad()) {  // a folder, say: it opens but cannot be read
-    error = path + ": cannot read: " + std::strerror(errno);
-    return false;
   }
   return true;
 }

@@ -7,16 +7,19 @@
 // hexadecimal; a name is its length byte and its characters in quotes.
 // Without --raw a description in words follows after "  ; ".
 // Exit status: 0 all well, 1 a damaged file or a check sum error, 2 usage.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/hex.h"
+#include "cli/input_file.h"
+#include "cli/number.h"
 #include "objfile/records.h"
 
 namespace {
@@ -123,16 +126,23 @@ std::string Describe(const Record& r) {
     case 54: return "absolute byte";
     case 55: return "absolute word";
     case 56: return "absolute long";
-    case 57: return "byte string, " + Number(r.bytes[0]) + " bytes";
+    case 57: return "byte string, " + cli::Bytes(r.bytes[0]);
     case 60: return "module contains errors";
     default: return "end of file";
   }
 }
 
+// Writes out to the standard output; false, with a message, when it fails.
+bool Print(const std::string& out) {
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  std::fprintf(stderr, "mcs48dump: standard output: cannot write: %s\n", std::strerror(errno));
+  return false;
+}
+
 // Prints the records decoded so far, then the message on the error stream.
 int Fail(std::string& out, const std::string& message) {
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  Print(out);
   std::fprintf(stderr, "mcs48dump: %s\n", message.c_str());
   return 1;
 }
@@ -156,6 +166,8 @@ int Dump(const std::vector<uint8_t>& data, bool raw) {
       case ScanError::Truncated: return Fail(out, "truncated record at offset " + std::to_string(offset));
       case ScanError::BadPart:
         return Fail(out, "invalid part " + std::to_string(scan.badPart) + " in record at offset " + std::to_string(offset));
+      case ScanError::BadName:
+        return Fail(out, "byte " + Hex(scan.badByte, 2) + "H in a name at offset " + std::to_string(scan.badOffset));
     }
     const Record& record = scan.record;
     out += RecordText(record);
@@ -165,7 +177,7 @@ int Dump(const std::vector<uint8_t>& data, bool raw) {
       if (moduleOpen) return Fail(out, "module without end record before the end-of-file byte at offset " + std::to_string(offset));
       size_t after = data.size() - offset - 1;
       if (after != 0) {
-        return Fail(out, std::to_string(after) + " bytes after the end-of-file byte at offset " + std::to_string(offset));
+        return Fail(out, cli::Bytes(after) + " after the end-of-file byte at offset " + std::to_string(offset));
       }
       break;
     }
@@ -183,7 +195,7 @@ int Dump(const std::vector<uint8_t>& data, bool raw) {
     }
     offset += 1 + record.bytes.size();
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (!Print(out)) return 1;
   return sumErrors ? 1 : 0;
 }
 
@@ -221,15 +233,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: mcs48dump [--raw] FILE\n");
     return 2;
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    std::fprintf(stderr, "mcs48dump: cannot open %s\n", path);
+  auto read = cli::ReadInputFile(path, cli::MaxObjectFileBytes);
+  if (auto* failure = std::get_if<cli::InputFailure>(&read)) {
+    using Kind = cli::InputFailure::Kind;
+    std::string cause = failure->kind == Kind::TooLarge
+                            ? "larger than " + std::to_string(cli::MaxObjectFileBytes >> 20) +
+                                  " MiB, the most an object file may be"
+                            : failure->cause;
+    std::fprintf(stderr, "mcs48dump: cannot %s %s: %s\n", failure->kind == Kind::Open ? "open" : "read", path,
+                 cause.c_str());
     return 1;
   }
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    std::fprintf(stderr, "mcs48dump: cannot read %s\n", path);
-    return 1;
-  }
+  const std::string& text = std::get<std::string>(read);
+  std::vector<uint8_t> data(text.begin(), text.end());
   return Dump(data, raw);
 }

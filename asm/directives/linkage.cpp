@@ -60,11 +60,11 @@ void EquateDirective(uint8_t operationCode) {
 }
 
 // Takes the next external number from Linkage.ExternalCounter; the 257th
-// external of the module gets 0 and a report.
+// external of the module gets 0 with FlagUnnumbered and a report.
 static int NextExternalNumber() {
   if (Linkage.ExternalCounter < 256) return Linkage.ExternalCounter++;
   ReportError(Driver.CurrentPass, ErrTooMany);
-  return 0;
+  return FlagUnnumbered;
 }
 
 // PUBLIC of the symbol in slot. Pass one sets its FlagPublic; pass two adds
@@ -99,8 +99,9 @@ static void DeclarePublic(int slot) {
 
 // EXTERN of the symbol in slot. Pass one makes it a defined external of
 // value 0 with the next external number; pass two writes the external
-// record up to its name.
-static void DeclareExternal(int slot) {
+// record up to its name, unless the external has no number; returns whether
+// its attribute list belongs in the object file.
+static bool DeclareExternal(int slot) {
   SymbolRecord& symbol = Sym(slot);
   if (Driver.CurrentPass == PassOne) {
     if (symbol.Flags & FlagDefined) ReportError(PassOne, ErrDuplicateLabel);
@@ -108,12 +109,14 @@ static void DeclareExternal(int slot) {
     symbol.Value = 0;
     symbol.Flags = static_cast<uint16_t>(NextExternalNumber()) | FlagDefined | FlagFixed;
     MarkDefinition(symbol);
-    return;
+    return true;
   }
   if (symbol.Flags & FlagPublic) ReportError(PassTwo, ErrMultipleDeclaration);
+  if (symbol.Flags & FlagUnnumbered) return false;
   WriteObjectByte(5);
   WriteObjectByte(LowByte(symbol.Flags));
   WriteName(symbol);
+  return true;
 }
 
 // attributes = '(' expr { separator expr } ')', each absolute and 0..255.
@@ -148,8 +151,7 @@ static void DeclarationList(bool isPublic) {
     } else if (Conditional.Assembling) {
       int slot = EnterSymbol();
       if (isPublic) DeclarePublic(slot);
-      else DeclareExternal(slot);
-      declared = true;
+      declared = isPublic || DeclareExternal(slot);
     }
     NextToken();
     ReadAttributeList(attributes);

@@ -86,11 +86,11 @@ void LeaveSegment() {
 }
 
 // Takes the next number from Segments.SegmentCounter; the 257th segment of
-// the module gets 0 and a report.
+// the module gets 0 with FlagUnnumbered and a report.
 int NextSegmentNumber() {
   if (Segments.SegmentCounter < SegmentLimit) return Segments.SegmentCounter++;
   ReportError(Driver.CurrentPass, ErrTooMany);
-  return 0;
+  return FlagUnnumbered;
 }
 
 // ASEG: back to the absolute segment at its saved location; changes the
@@ -141,7 +141,8 @@ void SegmentDirective(int type) {
   if (definingLine) {
     Segments.Alignment[number] = alignment;
     symbol.Value = 0;
-    WriteSegmentDefinition(static_cast<uint8_t>(FirstDefinitionTag + type), alignment, number, symbol);
+    if (!(symbol.Flags & FlagUnnumbered))
+      WriteSegmentDefinition(static_cast<uint8_t>(FirstDefinitionTag + type), alignment, number, symbol);
   } else {
     if (alignmentGiven) ReportError(Driver.CurrentPass, ErrMultipleDeclaration);
     AddReference(slot);

@@ -23,6 +23,9 @@ constexpr uint16_t FlagFixed = 1u << 11;
 constexpr int FlagSegmentTypeShift = 12; // bits 12..13: 0 RSEG, 1 STACK, 2 COMMON
 constexpr uint16_t FlagSegmentTypeMask = 3u << 12;
 constexpr uint16_t FlagMacro = 1u << 14;
+// A segment or external beyond the 256 a module can number: it has number 0
+// and no definition in the object file, whose error record marks the module.
+constexpr uint16_t FlagUnnumbered = 1u << 15;
 
 struct SymbolRecord {
   int16_t NameLength;      // characters of the name

@@ -22,7 +22,7 @@ complain() { echo "$*"; fail=1; }
 run() {
   local name=$1 want=$2 stderr=$3 status=0
   shift 3
-  "$link" "$@" >/dev/null 2>"$name.err" || status=$?
+  timeout 10 "$link" "$@" >/dev/null 2>"$name.err" || status=$?  # a hang fails
   [ "$status" = "$want" ] || complain "$name: exit status $status, expected $want"
   diff -u <(printf '%s' "$stderr") "$name.err" || complain "$name: standard error differs"
   ls -a | grep -q '^\.mcs48link-' && complain "$name: a temporary file is left"
@@ -66,12 +66,20 @@ mkdir sub && ln -s sub/real.hex link.hex
 run symlink 0 "" u.r03 -o link.hex
 [ -L link.hex ] || complain "link.hex is no longer a symbolic link"
 cmp -s sub/real.hex u.want || complain "sub/real.hex is not the image"
+# The test holds the pipe open for reading (and writing, so the open does
+# not wait) and reads the image after the run.
 mkfifo pipe
-cat pipe >piped &
+exec 3<>pipe
 run pipe 0 "" u.r03 -o pipe
-wait
+timeout 5 head -c "$(wc -c <u.want)" <&3 >piped
+exec 3<&-
 [ -p pipe ] || complain "the pipe was replaced"
 cmp -s piped u.want || complain "the pipe did not get the image"
+# A pipe that no process reads is refused at once, not waited for; a pipe
+# or a device as an input is refused before it is opened.
+run noreader 2 $'mcs48link: error: pipe: cannot write: no process reads the pipe\n' u.r03 -o pipe
+run inpipe 2 $'mcs48link: error: pipe: cannot open: not a regular file\n' pipe -o p.hex
+run zero 2 $'mcs48link: error: /dev/zero: cannot open: not a regular file\n' /dev/zero -o p.hex
 # /dev/stdout, a link to a pipe that has no name, is written directly.
 "$link" u.r03 -o e.hex -m /dev/stdout | cat >stdout.map
 status=${PIPESTATUS[0]}
@@ -82,6 +90,22 @@ if [ "$(id -u)" != 0 ]; then
   run null 0 "" u.r03 -o /dev/null
   [ -c /dev/null ] || complain "/dev/null is no longer a device"
 fi
+
+# Beyond the file-size limit (1K, less than the map's 1480 bytes): the write
+# fails and is reported, no temporary file is left, and the older map
+# stays whole, also after a link error.
+printf ' NAME V\n EXTRN X\n RSEG PROG\n DW X\n END\n' >v.s03
+"$asm" v,,v >/dev/null || complain "v.s03 does not assemble"
+stale a.hex
+"$link" u.r03 -o old.hex -m a.map
+cp a.map a.before
+(ulimit -f 1; run limit 2 $'mcs48link: error: a.map: cannot write: File too large\n' u.r03 -o a.hex -m a.map; exit $fail) ||
+  fail=1
+absent a.hex
+# SIGXFSZ is ignored beforehand: the failed write, not the signal, is tested here.
+(ulimit -f 1; trap '' XFSZ; run limiterror 2 $'mcs48link: error: undefined symbol X, used by V (v.r03)\nmcs48link: error: a.map: cannot write: File too large\n' \
+    v.r03 -o a.hex -m a.map; exit $fail) || fail=1
+cmp -s a.map a.before || complain "the older map was replaced"
 
 # The map's date: SOURCE_DATE_EPOCH up to the last second of the year
 # 9999; a value beyond it gives no valid date and is ignored, as a value
@@ -95,13 +119,22 @@ for value in 253402300800 99999999999999999 99999999999999999999 abc; do
     complain "SOURCE_DATE_EPOCH=$value: not the clock's date: $(grep Date clock.map)"
 done
 
-# A signal while the map waits for a reader of its pipe, the image staged:
-# the temporary file goes, no image is left, the signal ends the run.
+# A signal while the map waits for its pipe's reader, the image staged: the
+# temporary file goes, no image is left, the signal ends the run. The map
+# of 1000 publics is larger than a pipe holds, and the test never reads it.
+{
+  echo ' NAME MANY'
+  for i in $(seq 1000); do echo " PUBLIC S$i"; echo "S$i EQU $i"; done
+  echo ' END'
+} >many.s03
+"$asm" many,,many >/dev/null || complain "many.s03 does not assemble"
 set -m  # background jobs get the signals' default handling
+ulimit -c 0  # SIGQUIT leaves no core
 signal=0
-for name in INT TERM HUP; do
+for name in INT TERM HUP QUIT; do
   mkfifo "map$name"
-  "$link" u.r03 -o "s$name.hex" -m "map$name" 2>/dev/null &
+  exec 3<>"map$name"
+  "$link" u.r03 many.r03 -o "s$name.hex" -m "map$name" 2>/dev/null &
   pid=$!
   for _ in $(seq 300); do
     compgen -G '.mcs48link-*' >/dev/null && break
@@ -113,6 +146,7 @@ for name in INT TERM HUP; do
   wait "$pid" || status=$?
   signal=$(kill -l "$name")
   [ "$status" = $((128 + signal)) ] || complain "SIG$name: exit status $status, expected $((128 + signal))"
+  exec 3<&-
   compgen -G '.mcs48link-*' >/dev/null && complain "SIG$name: a temporary file is left"
   absent "s$name.hex"
 done

@@ -13,7 +13,7 @@ failures=0
 check() {
   local status=$1 out=$2 err=$3
   shift 3
-  "$sim" "$@" >got.out 2>got.err
+  timeout 20 "$sim" "$@" >got.out 2>got.err  # a hang fails
   local got=$?
   if [ "$got" != "$status" ] || [ "$(cat got.out)" != "$out" ] || [ "$(cat got.err)" != "$err" ]; then
     failures=$((failures + 1))
@@ -136,6 +136,81 @@ A=13
 CYCLES=4" ]; then
   failures=$((failures + 1))
   echo "FAIL: trace file or dump"
+fi
+
+# Names the part lacks: a RAM address beyond the 8048's 64 bytes, the BUS
+# port of a UPI part in --expect as in --pin.
+check 2 "" "mcs48sim: RAM[40H] is out of range for the 8048 (RAM[0..3FH])
+$try" --expect 'RAM[40H]=0' mov.bin
+check 2 "" "mcs48sim: the 8041A has no BUS port
+$try" -d 8041a --expect BUS=0 mov.bin
+
+# Only regular files are read, and no more than an image can hold: a
+# device, a pipe without a writer and a HEX image beyond 1M are refused at
+# once; a binary image beyond 4K by its size.
+mkfifo fifo
+check 2 "" "mcs48sim: error: /dev/zero: cannot read: not a regular file" /dev/zero
+check 2 "" "mcs48sim: error: /dev/zero: cannot read: not a regular file" --symbols /dev/zero mov.bin
+check 2 "" "mcs48sim: error: fifo: cannot read: not a regular file" fifo
+truncate -s 1025K big.hex
+check 2 "" "mcs48sim: error: big.hex: larger than 1 MiB, more than any image of the 4K program memory takes" big.hex
+truncate -s 5000 big.bin
+check 2 "" "mcs48sim: error: big.bin: 5000 bytes, more than the 4K program memory" big.bin
+
+# Output that cannot be written is one message and status 2: the listing
+# into a full device or a closed standard output, a trace into a pipe that
+# no process reads (at once, not waited for) or into a full device (when it
+# happens: the run of 50 million instructions does not go on).
+check2() { # like check, with standard output given by the caller
+  local status=$1 err=$2 got=0
+  shift 2
+  timeout 10 "$@" 2>got.err || got=$?
+  if [ "$got" != "$status" ] || [ "$(cat got.err)" != "$err" ]; then
+    failures=$((failures + 1))
+    echo "FAIL: $*: status $got (want $status), stderr: $(cat got.err)"
+  fi
+}
+check2 2 "mcs48sim: error: standard output: cannot write: No space left on device" \
+  sh -c '"$0" --disassemble mov.bin >/dev/full' "$sim"
+check2 2 "mcs48sim: error: standard output: cannot write: Bad file descriptor" \
+  sh -c '"$0" --disassemble mov.bin >&-' "$sim"
+check2 2 "mcs48sim: error: fifo: cannot open: no process reads the pipe" "$sim" --trace=fifo mov.bin
+check2 2 "mcs48sim: error: /dev/full: cannot write: No space left on device" "$sim" --trace=/dev/full mov.bin
+check2 2 "mcs48sim: error: standard output: cannot write: No space left on device" \
+  sh -c '"$0" --trace mov.bin >/dev/full' "$sim"
+
+# A trace file is written through a temporary file: a failed run leaves the
+# older trace whole and no temporary file. Beyond the file-size limit (1K,
+# less than 20 trace lines of 113 bytes) the write fails and is reported.
+echo "older trace" >old.txt
+cp old.txt kept.txt
+check2 2 "mcs48sim: error: old.txt: cannot write: File too large" \
+  bash -c 'ulimit -f 1; "$0" --steps 20 --trace=old.txt mov.bin' "$sim"
+cmp -s old.txt kept.txt || { failures=$((failures + 1)); echo "FAIL: the older trace was replaced"; }
+ls -a | grep -q '^\.mcs48sim-' && { failures=$((failures + 1)); echo "FAIL: a temporary trace file is left"; }
+
+# A trace is bounded at 1 GiB: JMP 000H for ever with the default limit of
+# 100 million cycles would trace 50 million lines of 113 bytes, 5.6 GB.
+printf '\x04\x00' >loop.bin
+check2 2 "mcs48sim: error: /dev/null: the trace reaches 1 GiB, the most it may take; limit the run with --cycles, --steps or --until" \
+  "$sim" --trace=/dev/null loop.bin
+
+# SIGQUIT during a traced run (JMP 000H for seconds before the bound)
+# removes the temporary trace file; no trace file is left.
+set -m  # a background job gets the signals' default handling
+ulimit -c 0
+"$sim" --trace=quit.txt loop.bin 2>/dev/null &
+pid=$!
+for _ in $(seq 200); do
+  compgen -G '.mcs48sim-*' >/dev/null && break
+  sleep 0.02
+done
+kill -s QUIT "$pid"
+status=0
+wait "$pid" 2>/dev/null || status=$?
+if [ "$status" != $((128 + $(kill -l QUIT))) ] || compgen -G '.mcs48sim-*' >/dev/null || [ -e quit.txt ]; then
+  failures=$((failures + 1))
+  echo "FAIL: SIGQUIT during a trace: status $status, files: $(ls -A | grep -e mcs48sim -e quit.txt)"
 fi
 
 echo "$failures failures"

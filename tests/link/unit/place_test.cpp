@@ -100,6 +100,21 @@ TEST(PlaceTest, StackSegmentsComeDownFromTheTopOfTheRange) {
   EXPECT_TRUE(link.Messages().empty());
 }
 
+TEST(PlaceTest, AnEmptyStackTakesTheLastFreeAddressOrDoesNotFit) {
+  // FULL takes 0..7 of the range: no address is left for EMPTY, which must
+  // not get an address below the range.
+  Linked full({Module("A", {{"FULL", SegmentType::Stack, 0, 8, false}, {"EMPTY", SegmentType::Stack, 0, 0, false}})},
+              {"FULL,EMPTY=DATA:0-7"});
+  EXPECT_EQ(full.Messages(), std::vector<std::string>{"error: segment EMPTY (0 bytes) does not fit in DATA 0000H-0007H"});
+  EXPECT_FALSE(full.placement.segments[1].placed);
+
+  Linked room({Module("A", {{"HALF", SegmentType::Stack, 0, 4, false}, {"EMPTY", SegmentType::Stack, 0, 0, false}})},
+              {"HALF,EMPTY=DATA:0-7"});
+  EXPECT_EQ(room.Start(0), 4u);
+  EXPECT_EQ(room.Start(1), 3u);  // the last address below HALF
+  EXPECT_TRUE(room.Messages().empty());
+}
+
 TEST(PlaceTest, DefaultPlacementTakesTheLowestGapThatHoldsTheSegment) {
   Linked link({Module("A", {{"BIG", SegmentType::Rseg, 0, 0x11, true}, {"SMALL", SegmentType::Rseg, 0, 0x10, true}},
                       {{0, 0x10}, {0x20, 0x30}})});
@@ -112,6 +127,15 @@ TEST(PlaceTest, ReportsWhatDoesNotFit) {
   Linked overflow({Module("A", {{"CODE", SegmentType::Rseg, 0, 61, true}}, {{0, 1000}})}, {}, k1);
   EXPECT_EQ(overflow.Messages(),
             std::vector<std::string>{"error: CODE overflows 1K by 37 bytes: segment CODE (61 bytes)"});
+
+  Linked one({Module("A", {{"CODE", SegmentType::Rseg, 0, 1, true}}, {{0, 1024}})}, {}, k1);
+  EXPECT_EQ(one.Messages(), std::vector<std::string>{"error: CODE overflows 1K by 1 byte: segment CODE (1 byte)"});
+
+  // Absolute code at 0 leaves no multiple of 2^31 in the ROM.
+  Linked aligned({Module("A", {{"CODE", SegmentType::Rseg, 31, 2, true}}, {{0, 1}})}, {}, k1);
+  EXPECT_EQ(aligned.Messages(), std::vector<std::string>{
+                                    "error: segment CODE (2 bytes): its alignment of 2147483648 cannot be met in the 1K "
+                                    "of CODE"});
 
   Linked range({Module("A", {{"TBL", SegmentType::Rseg, 0, 0x101, true}})}, {"TBL=100H-1FFH"}, k1);
   EXPECT_EQ(range.Messages(),

@@ -246,6 +246,12 @@ TEST(ReaderTest, ReportsEveryKindOfDamageWithItsOffset) {
        "segment 2 is defined twice in module M (tag 3)"},
       {"external declared twice", File({5, 1, 1, 'X', 0, 5, 1, 1, 'Y', 0}), 14,
        "external 1 is declared twice in module M (tag 5)"},
+      // A name holds printable characters other than the space, nothing
+      // that could move a terminal's cursor or split a symbol file's line.
+      {"escape in a name", File({5, 1, 3, 'X', 0x1B, 'Y', 0}), 13, "byte 1BH in a name (tag 5)"},
+      {"line feed in a name", File({6, 0, 0, 0, 0, 0, 0, 3, 'A', 0x0A, 'B', 0}), 18, "byte 0AH in a name (tag 6)"},
+      {"space in a name", File({2, 0, 2, 2, 'S', ' '}), 14, "byte 20H in a name (tag 2)"},
+      {"byte above 7EH in a name", File({2, 0, 2, 1, 0x9B}), 13, "byte 9BH in a name (tag 2)"},
   };
   for (const DamageCase& c : cases) {
     ObjectFile file = ReadObjectFile(c.bytes);
