@@ -3,6 +3,8 @@
 // expectations.
 #include "sim/front.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -209,6 +211,13 @@ std::string ParseEvent(const std::string& text, const Setup& setup, Stimulus& ou
 // blank lines allowed. False with `error` set at an unreadable file or a
 // wrong line.
 bool ReadStimulusFile(const std::string& path, const Setup& setup, std::vector<Stimulus>& events, std::string& error) {
+  // Only a regular file: a pipe may wait for its writer for ever, a device
+  // such as /dev/zero never ends. Checked before opening, which a pipe blocks.
+  struct stat found;
+  if (stat(path.c_str(), &found) == 0 && !S_ISREG(found.st_mode)) {
+    error = path + ": cannot read: " + (S_ISDIR(found.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    return false;
+  }
   std::ifstream in(path);
   if (!in) {
     error = path + ": cannot open: " + std::strerror(errno);
@@ -226,7 +235,7 @@ bool ReadStimulusFile(const std::string& path, const Setup& setup, std::vector<S
     }
     events.push_back(s);
   }
-  if (in.bad()) {  // a folder, say: it opens but cannot be read
+  if (in.bad()) {
     error = path + ": cannot read: " + std::strerror(errno);
     return false;
   }
