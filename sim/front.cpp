@@ -3,12 +3,13 @@
 // expectations.
 #include "sim/front.h"
 
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "cli/command_line.h"
 #include "cli/hex.h"
+#include "cli/input_file.h"
 #include "cli/output_file.h"
 #include "sim/debugger.h"
 #include "sim/disasm.h"
@@ -197,13 +199,20 @@ std::string ParseEvent(const std::string& text, const Setup& setup, Stimulus& ou
 // blank lines allowed. False with `error` set at an unreadable file or a
 // wrong line.
 bool ReadStimulusFile(const std::string& path, const Setup& setup, std::vector<Stimulus>& events, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = path + ": cannot open: " + std::strerror(errno);
+  // Regular files only, and bounded as a symbol file: a pipe may wait for
+  // its writer for ever, a device such as /dev/zero never ends.
+  auto read = cli::ReadInputFile(path, cli::MaxSymbolFileBytes);
+  if (auto* failure = std::get_if<cli::InputFailure>(&read)) {
+    using Kind = cli::InputFailure::Kind;
+    error = path + (failure->kind == Kind::Open ? ": cannot open: " : ": cannot read: ") +
+            (failure->kind == Kind::TooLarge ? "larger than " + std::to_string(cli::MaxSymbolFileBytes >> 20) +
+                                                   " MiB, the most a stimulus file may be"
+                                             : failure->cause);
     return false;
   }
+  std::istringstream in(std::get<std::string>(read));
   std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
+  for (std::size_t number = 1; std::getline(in, line); ++number) {
     line = line.substr(0, line.find(';'));
     const std::size_t first = line.find_first_not_of(" \t\r"), last = line.find_last_not_of(" \t\r");
     if (first == std::string::npos) continue;
@@ -213,10 +222,6 @@ bool ReadStimulusFile(const std::string& path, const Setup& setup, std::vector<S
       return false;
     }
     events.push_back(s);
-  }
-  if (in.bad()) {  // a folder, say: it opens but cannot be read
-    error = path + ": cannot read: " + std::strerror(errno);
-    return false;
   }
   return true;
 }

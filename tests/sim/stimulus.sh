@@ -14,7 +14,7 @@ failures=0
 check() {
   local status=$1 err=$2
   shift 2
-  "$sim" "$@" >got.out 2>got.err
+  timeout 10 "$sim" "$@" >got.out 2>got.err
   local got=$?
   if [ "$got" != "$status" ] || [ -s got.out ] || [ "$(cat got.err)" != "$err" ]; then
     failures=$((failures + 1))
@@ -71,6 +71,11 @@ check 2 "mcs48sim: error: int.stim:1: the 8041A has no INT pin" -d 8041a --stimu
 check 2 "mcs48sim: error: none.stim: cannot open: No such file or directory" --stimulus none.stim in.bin
 mkdir adir
 check 2 "mcs48sim: error: adir: cannot read: Is a directory" --stimulus adir in.bin
+# A pipe may wait for its writer for ever and a device may never end:
+# only a regular file is read.
+mkfifo fifo
+check 2 "mcs48sim: error: fifo: cannot read: not a regular file" --stimulus fifo in.bin
+check 2 "mcs48sim: error: /dev/zero: cannot read: not a regular file" --stimulus /dev/zero in.bin
 # A host event from a file on a UPI part: IBF is set at the boundary of cycle 2.
 printf '\x00\x00\xD6\x02\x04\x04' >upi.bin  # NOP, NOP, JNIBF 002H, JMP 004H
 printf 'data=41H@1\n' >data.stim
