@@ -3,7 +3,6 @@
 // expectations.
 #include "sim/front.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
