@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "cli/hex.h"
+#include "cli/temporaries.h"
 #include "sim/commands.h"
 
 #ifdef MCS48SIM_LINE_EDITING
@@ -127,7 +128,10 @@ void ContinueChecked(Session& s) {
     limits.steps = limits.steps > s.steps ? limits.steps - s.steps : 0;
     const RunResult result = RunChecked(m, limits, checks);
     s.steps += result.steps;
-    if (result.steps > 0) s.atReportedStop = false, s.depth.reset();
+    if (result.steps > 0) {
+      s.atReportedStop = false;
+      s.depth.reset();  // the checked loop counts no calls
+    }
     switch (result.end) {
       case RunEnd::Watch:
         if (WatchesChanged(s, result.changedAt)) return ShowNext(s);
@@ -302,8 +306,10 @@ int Debug(const Options& options, const Setup& setup, const Image& image) {
     return 2;
   }
 #endif
-  // With a prompt to return to, Ctrl-C stops a command, in the files too.
+  // With a prompt to return to, Ctrl-C stops a command, in the files too;
+  // the other deadly signals still remove the outputs' temporary files.
   if (options.interactive) {
+    cli::InstallSignalHandlers();
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
