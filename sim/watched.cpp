@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "sim/report.h"
@@ -104,7 +103,7 @@ StepStatus RunOutputs::Step(Machine& m, const Symbols* names, Instruction& ran, 
     if (!problem.empty()) {
       if (trace_ != stdout) traceFile_.Discard();
       trace_ = nullptr;
-      problem = Fail(std::move(problem));
+      failed_ = true;
     }
   }
   if (vcd_) {
