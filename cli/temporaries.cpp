@@ -33,6 +33,8 @@ extern "C" void RemoveTemporariesAndDie(int signal) {
   raise(signal);
 }
 
+}  // namespace
+
 void InstallSignalHandlers() {
   static bool installed = false;
   if (installed) return;
@@ -48,8 +50,6 @@ void InstallSignalHandlers() {
     sigaction(signal, &action, nullptr);
   }
 }
-
-}  // namespace
 
 int RemoveOnSignal(const std::string& path) {
   if (path.size() >= sizeof SignalSlots[0].path) return -1;

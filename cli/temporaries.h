@@ -15,6 +15,9 @@ namespace cli {
 // slot, or -1 when the path is too long or every slot is taken; the file is
 // then not removed by a signal.
 int RemoveOnSignal(const std::string& path);
+// Installs the handlers of RemoveOnSignal now (once), so that a caller may
+// then take one of the signals over: the debugger's prompt takes SIGINT.
+void InstallSignalHandlers();
 // The file of the slot is renamed or removed: a signal leaves it alone. The
 // slot becomes -1.
 void ForgetOnSignal(int& slot);

@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,8 +68,7 @@ bool Location(const Session& s, const std::string& text, std::uint16_t& out) {
 std::string Advance(Session& s, const std::string& arguments, Goal goal) {
   std::uint64_t count = 1;
   if (!Count(s, arguments, 1, count)) return "invalid count '" + arguments + "'";
-  Resume(s, goal, count);
-  return "";
+  return Resume(s, goal, count);
 }
 
 std::string Break(Session& s, const std::string& arguments) {
@@ -145,17 +142,15 @@ std::string WatchCommand(Session& s, const std::string& arguments) {
   return "";
 }
 
-std::string Continue(Session& s, const std::string&) {
-  Resume(s, Goal::Continue, 1);
-  return "";
-}
+std::string Continue(Session& s, const std::string&) { return Resume(s, Goal::Continue, 1); }
 std::string StepCommand(Session& s, const std::string& arguments) { return Advance(s, arguments, Goal::Step); }
 std::string Next(Session& s, const std::string& arguments) { return Advance(s, arguments, Goal::Next); }
 
+// Runs until a return at the depth it starts at: the stack pointer alone
+// cannot tell, as it is 0 again after eight nested calls.
 std::string Finish(Session& s, const std::string&) {
-  if ((s.m.psw & PswSP) == 0 && !s.m.inService) return "not in a subroutine: the stack is empty";
-  Resume(s, Goal::Finish, 1);
-  return "";
+  if ((s.m.psw & PswSP) == 0 && !s.m.inService && s.depth == 0) return "not in a subroutine: the stack is empty";
+  return Resume(s, Goal::Finish, 1);
 }
 
 std::string InfoRegisters(Session& s, const std::string&) {
@@ -226,8 +221,6 @@ std::string Examine(Session& s, const std::string& arguments) {
   return "";
 }
 
-std::uint16_t NextAddress(std::uint16_t pc) { return static_cast<std::uint16_t>((pc & 0x800) | ((pc + 1) & 0x7FF)); }
-
 std::string DisassembleCommand(Session& s, const std::string& arguments) {
   const std::vector<std::string> words = Words(arguments);
   if (words.size() > 2) return "usage: disassemble [LOC [N]]";
@@ -282,24 +275,16 @@ std::string Expect(Session& s, const std::string& arguments) {
   return "";
 }
 
-void StopTracing(Session& s) {
-  if (s.trace && s.trace != stdout) std::fclose(s.trace);
-  s.trace = nullptr;
-}
-
+// A trace file as --trace=FILE takes it: refused when it is an input or
+// the VCD file, written through a temporary file.
 std::string TraceOn(Session& s, const std::string& arguments) {
-  std::FILE* out = stdout;
-  if (!arguments.empty() && !(out = std::fopen(arguments.c_str(), "w")))
-    return arguments + ": cannot open: " + std::strerror(errno);
-  StopTracing(s);
-  s.trace = out;
-  return "";
+  Options wanted = s.options;
+  wanted.traceFile = arguments;
+  if (std::string clash = OutputClash(wanted); !clash.empty()) return clash;
+  return s.outputs.StartTrace(arguments);
 }
 
-std::string TraceOff(Session& s, const std::string&) {
-  StopTracing(s);
-  return "";
-}
+std::string TraceOff(Session& s, const std::string&) { return s.outputs.EndTrace(); }
 
 std::string Help(Session& s, const std::string& arguments);
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "cli/hex.h"
+#include "cli/temporaries.h"
 #include "sim/commands.h"
 
 #ifdef MCS48SIM_LINE_EDITING
@@ -27,17 +28,6 @@ extern "C" void OnInterrupt(int) { interrupted = 1; }
 
 constexpr bool IsCall(std::uint8_t op) { return (op & 0x1F) == 0x14; }
 constexpr bool IsReturn(std::uint8_t op) { return op == 0x83 || op == 0x93; }  // RET, RETR
-
-std::uint16_t NextAddress(std::uint16_t pc) { return static_cast<std::uint16_t>((pc & 0x800) | ((pc + 1) & 0x7FF)); }
-
-// An instruction about to run or just run, for its trace line.
-struct Instruction {
-  std::uint64_t start;
-  std::uint16_t address;
-  std::uint8_t opcode, second;
-};
-
-Instruction At(const Machine& m) { return {m.cycles, m.pc, m.rom[m.pc], m.rom[NextAddress(m.pc)]}; }
 
 std::string Line(const Session& s, const Instruction& i) {
   return TraceLine(s.m, i.start, i.address, i.opcode, i.second, s.names);
@@ -138,7 +128,10 @@ void ContinueChecked(Session& s) {
     limits.steps = limits.steps > s.steps ? limits.steps - s.steps : 0;
     const RunResult result = RunChecked(m, limits, checks);
     s.steps += result.steps;
-    if (result.steps > 0) s.atReportedStop = false;
+    if (result.steps > 0) {
+      s.atReportedStop = false;
+      s.depth.reset();  // the checked loop counts no calls
+    }
     switch (result.end) {
       case RunEnd::Watch:
         if (WatchesChanged(s, result.changedAt)) return ShowNext(s);
@@ -180,8 +173,10 @@ void RefreshWatches(Session& s) {
   for (Watch& w : s.watches) w.value = ValueOf(s.m, w.quantity);
 }
 
-void Resume(Session& s, Goal goal, std::uint64_t count) {
-  if (count == 0) return;
+namespace {
+
+// Resume's run; `problem` set by a failed write.
+void RunTowards(Session& s, Goal goal, std::uint64_t count, std::string& problem) {
   Machine& m = s.m;
   interrupted = 0;
   // Step and next start with the instruction at a breakpoint, and so does
@@ -189,35 +184,39 @@ void Resume(Session& s, Goal goal, std::uint64_t count) {
   bool check = goal == Goal::Continue && !s.atReportedStop;
   RunLimits firstLimits = s.setup.limits;
   if (!check) firstLimits.until = -1;
-  const bool print = (goal == Goal::Step || goal == Goal::Next) && s.trace != stdout;
+  const bool print = (goal == Goal::Step || goal == Goal::Next) && s.outputs.Trace() != stdout;
   int depth = 0;                       // calls and interrupts entered, less the returns
   Instruction pending{};               // next: the instruction begun at depth 0,
   bool hasPending = false;             // until its routine returns
+  const auto enter = [&s, &depth](int change) {
+    depth += change;
+    if (s.depth) *s.depth += change;
+  };
   for (std::uint64_t done = 0;; check = true) {
     if (interrupted) return ReportStop(s, InterruptedCause(s));
-    if (goal == Goal::Continue && check && !s.trace) return ContinueChecked(s);
+    // Without outputs, continue runs in the machine's checked loop.
+    if (goal == Goal::Continue && check && !s.outputs.Watching()) return ContinueChecked(s);
     const bool inService = m.inService;
-    if (RunEnd end; StopsHere(m, check ? s.setup.limits : firstLimits, s.steps, end)) {
+    if (RunEnd end; s.outputs.Stops(m, check ? s.setup.limits : firstLimits, s.steps, end)) {
       s.atReportedStop = end == RunEnd::Until;
       return ReportStop(s, LimitCause(s, end));
     }
-    if (m.inService && !inService) ++depth;  // an interrupt taken at this boundary
+    if (m.inService && !inService) enter(1);  // an interrupt taken at this boundary
     if (check && s.breakAt[m.pc]) [[unlikely]] {
       s.atReportedStop = true;
       return ReportStop(s, "Breakpoint " + std::to_string(BreakpointAt(s, m.pc)) + ", " + Place(s, m.pc));
     }
-    const Instruction i = At(m);
-    if (depth == 0 && !hasPending) pending = i, hasPending = true;
-    m.written = 0;
-    if (const StepStatus status = Step(m); status != StepStatus::Ok) {
+    Instruction i{};
+    if (const StepStatus status = s.outputs.Step(m, s.names, i, problem); status != StepStatus::Ok) {
       s.failed = true;
       const RunEnd end = status == StepStatus::UnknownOpcode ? RunEnd::UnknownOpcode : RunEnd::BeyondRom;
       return ReportStop(s, LimitCause(s, end));
     }
     ++s.steps;
     s.atReportedStop = false;
-    depth += IsCall(i.opcode) ? 1 : IsReturn(i.opcode) ? -1 : 0;
-    if (s.trace) std::fputs(Line(s, i).c_str(), s.trace);
+    if (depth == 0 && !hasPending) pending = i, hasPending = true;
+    enter(IsCall(i.opcode) ? 1 : IsReturn(i.opcode) ? -1 : 0);
+    if (!problem.empty()) return;
     if (goal == Goal::Step) {
       if (print) std::fputs(Line(s, i).c_str(), stdout);
       ++done;
@@ -231,6 +230,14 @@ void Resume(Session& s, Goal goal, std::uint64_t count) {
     if (goal == Goal::Finish && depth < 0) return ReportStop(s, "Returned to " + Place(s, m.pc));
     if (done == count) return;
   }
+}
+
+}  // namespace
+
+std::string Resume(Session& s, Goal goal, std::uint64_t count) {
+  std::string problem;
+  if (count > 0) RunTowards(s, goal, count, problem);
+  return problem;
 }
 
 namespace {
@@ -255,6 +262,11 @@ bool RunFile(Session& s, std::istream& in, const std::string& name, bool goOn) {
     }
   }
   return true;
+}
+
+int Error(const std::string& problem) {
+  std::fprintf(stderr, "mcs48sim: error: %s\n", problem.c_str());
+  return 2;
 }
 
 #ifdef MCS48SIM_LINE_EDITING
@@ -294,8 +306,10 @@ int Debug(const Options& options, const Setup& setup, const Image& image) {
     return 2;
   }
 #endif
-  // With a prompt to return to, Ctrl-C stops a command, in the files too.
+  // With a prompt to return to, Ctrl-C stops a command, in the files too;
+  // the other deadly signals still remove the outputs' temporary files.
   if (options.interactive) {
+    cli::InstallSignalHandlers();
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
@@ -306,12 +320,13 @@ int Debug(const Options& options, const Setup& setup, const Image& image) {
   s.m.rom = image.bytes;
   Reset(s.m, *setup.part);
   Schedule(s.m, s.stimuli.data(), s.stimuli.data() + s.stimuli.size());
+  s.options = options;
+  if (!options.vcdFile.empty()) {
+    if (const std::string problem = s.outputs.StartVcd(options.vcdFile, s.m, setup.clock); !problem.empty())
+      return Error(problem);
+  }
   if (options.trace) {
-    const std::string problem = Execute(s, "trace on " + options.traceFile);
-    if (!problem.empty()) {
-      std::fprintf(stderr, "mcs48sim: error: %s\n", problem.c_str());
-      return 2;
-    }
+    if (const std::string problem = s.outputs.StartTrace(options.traceFile); !problem.empty()) return Error(problem);
   }
   for (const std::string& file : options.commandFiles) {
     std::ifstream in;
@@ -325,15 +340,16 @@ int Debug(const Options& options, const Setup& setup, const Image& image) {
 #ifdef MCS48SIM_LINE_EDITING
   if (options.interactive && !s.quit) Prompt(s);
 #endif
-  Execute(s, "trace off");
+  // The outputs take their names at the end, also after quit; a session
+  // that ends with exit status 2 above leaves the older files.
+  if (const std::string problem = s.outputs.EndTrace(); !problem.empty()) return Error(problem);
+  if (const std::string problem = s.outputs.EndVcd(s.m); !problem.empty()) return Error(problem);
   if (options.dump) std::fputs(Dump(s.m, setup.clock).c_str(), stdout);
   const bool held = CheckExpectations(s.m, setup.expectations);
   std::fflush(stdout);
-  if (std::ferror(stdout)) {
-    std::fprintf(stderr, "mcs48sim: error: standard output: cannot write: %s\n", std::strerror(errno));
-    return 2;
-  }
-  return s.failed || !held ? 1 : 0;
+  if (std::ferror(stdout)) return Error(std::string("standard output: cannot write: ") + std::strerror(errno));
+  // An output that failed during the session, reported then, is lost.
+  return s.outputs.Failed() ? 2 : s.failed || !held ? 1 : 0;
 }
 
 }  // namespace sim

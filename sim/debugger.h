@@ -4,7 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +13,7 @@
 #include "sim/options.h"
 #include "sim/report.h"
 #include "sim/setup.h"
+#include "sim/watched.h"
 
 namespace sim {
 
@@ -41,7 +42,10 @@ struct Session {
   bool failed = false;              // an expect failed or the chip stopped: exit 1
   bool atReportedStop = false;      // stopped at a breakpoint or the --until address
   bool quit = false;
-  std::FILE* trace = nullptr;       // trace on: where the lines go, or nullptr
+  std::optional<int> depth{0};      // calls and interrupts entered less returns; unknown
+                                    // after a run that does not count them
+  Options options;                  // the command line's files, which trace on must spare
+  RunOutputs outputs;               // the trace (trace on, --trace) and --vcd
 
   explicit Session(const Setup& s);
 };
@@ -56,8 +60,9 @@ enum class Goal : std::uint8_t {
 
 // Runs towards the goal (`count` instructions for Step and Next) with the
 // breakpoints, the watches and the limits of the command line, and prints
-// the instructions or the stop.
-void Resume(Session& s, Goal goal, std::uint64_t count);
+// the instructions or the stop. "" or the problem of an output whose write
+// failed, which ends the run there.
+std::string Resume(Session& s, Goal goal, std::uint64_t count);
 
 // An address as a stop line writes it: 012H, or 012H LOOP with its name.
 std::string Place(const Session& s, std::uint16_t address);

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <sstream>
 #include <memory>
 #include <optional>
@@ -28,6 +27,7 @@
 #include "sim/setup.h"
 #include "sim/symbols.h"
 #include "sim/vcd.h"
+#include "sim/watched.h"
 
 namespace sim {
 namespace {
@@ -240,8 +240,6 @@ bool MergeStimuli(const Options& o, Setup& setup, std::string& error) {
   return true;
 }
 
-std::uint16_t NextAddress(std::uint16_t pc) { return static_cast<std::uint16_t>((pc & 0x800) | ((pc + 1) & 0x7FF)); }
-
 // The text of the listing line at `address`. A two-byte instruction at the
 // end of a 2K bank (7FFH, 0FFFH) takes its second byte from the start of the
 // bank, as sequential fetch does; the assembler would place that byte at the
@@ -274,70 +272,6 @@ void PrintListing(const Image& image, const Part& part, const Symbols* names) {
     const std::string bytes = pair ? cli::Hex(op, 2) + " " + cli::Hex(image.bytes[address + 1], 2) : cli::Hex(op, 2);
     std::printf("%03X %-5s  %s\n", address, bytes.c_str(), ListingText(image, part, address, pair, names).c_str());
     address += pair ? 2 : 1;
-  }
-}
-
-// The levels after the events due at this boundary, before an interrupt
-// call that the boundary may take and the events that come due during it,
-// worked out on a copy: so each input shows at the cycle the machine
-// applies it.
-Levels LevelsAtBoundary(const Machine& m) {
-  auto copy = std::make_unique<Machine>(m);
-  const Stimulus* due = m.nextStimulus;
-  while (due != m.lastStimulus && due->cycle <= m.cycles) ++due;
-  copy->lastStimulus = due;
-  copy->attention = 0;
-  Boundary(*copy);
-  return Sample(*copy);
-}
-
-// The most a trace may take, to a file or standard output: about ten
-// million lines, so that a run without a limit cannot fill the disk.
-constexpr std::uint64_t MaxTraceBytes = std::uint64_t{1} << 30;
-
-// Where a run steps one instruction at a time: a trace line for each to
-// `trace`, named `label` in messages, and the changes of the signals to
-// `vcd` (either may be null). A failed trace write or a trace beyond
-// MaxTraceBytes ends the run at once, with the problem in `problem`.
-struct Watchers {
-  std::FILE* trace;
-  std::string label;
-  VcdWriter* vcd;
-};
-
-RunResult RunWatched(Machine& m, const RunLimits& limits, const Watchers& w, const Symbols* names,
-                     std::string& problem) {
-  std::uint64_t written = 0;
-  for (std::uint64_t steps = 0;; ++steps) {
-    const bool due = m.nextStimulus != m.lastStimulus && m.nextStimulus->cycle <= m.cycles;
-    if (w.vcd && due) w.vcd->Record(m.cycles, LevelsAtBoundary(m));
-    RunEnd end;
-    const bool stops = StopsHere(m, limits, steps, end);
-    if (w.vcd) w.vcd->Record(m.cycles, Sample(m));
-    if (stops) return {end, steps};
-    const std::uint16_t address = m.pc;
-    const std::uint64_t start = m.cycles;
-    const std::uint8_t op = m.rom[address], second = m.rom[NextAddress(address)];
-    m.written = 0;
-    switch (Step(m)) {
-      case StepStatus::Ok: break;
-      case StepStatus::UnknownOpcode: return {RunEnd::UnknownOpcode, steps};
-      case StepStatus::BeyondRom: return {RunEnd::BeyondRom, steps};
-    }
-    if (w.trace) {
-      const std::string line = TraceLine(m, start, address, op, second, names);
-      written += line.size();
-      if (written > MaxTraceBytes) {
-        problem = w.label + ": the trace reaches " + std::to_string(MaxTraceBytes >> 30) +
-                  " GiB, the most it may take; limit the run with --cycles, --steps or --until";
-        return {RunEnd::Steps, steps};
-      }
-      if (std::fputs(line.c_str(), w.trace) == EOF) {
-        problem = w.label + ": cannot write: " + std::strerror(errno);
-        return {RunEnd::Steps, steps};
-      }
-    }
-    if (w.vcd) w.vcd->Record(m.cycles, Sample(m));
   }
 }
 
@@ -387,40 +321,6 @@ std::string FitsPart(const Image& image, const Part& part) {
          std::to_string(part.romSize / 1024) + "K ROM of the " + std::string(part.name);
 }
 
-// An output that is an input or the other output (the same file by device
-// and inode, under any name) would be overwritten: the problem, or "".
-std::string OutputClash(const Options& o) {
-  struct Named {
-    const char* what;
-    const std::string& path;
-  };
-  std::vector<Named> inputs{{"image", o.image}, {"symbol file", o.symbols}};
-  for (const std::string& path : o.stimulusFiles) inputs.push_back({"stimulus file", path});
-  const auto same = [](const std::string& output, const std::string& input) {
-    std::error_code ec;
-    return !output.empty() && !input.empty() && std::filesystem::equivalent(output, input, ec);
-  };
-  for (const Named output : {Named{"trace file", o.traceFile}, Named{"VCD file", o.vcdFile}}) {
-    for (const Named& input : inputs) {
-      if (same(output.path, input.path))
-        return std::string("the ") + output.what + " '" + output.path + "' is the " + input.what + " '" + input.path +
-               "'; it would be overwritten";
-    }
-  }
-  // Two outputs that are not there yet are the same file when their paths are.
-  const auto samePath = [](const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path x = fs::weakly_canonical(fs::absolute(a, ec), ec);
-    if (ec) return false;
-    const fs::path y = fs::weakly_canonical(fs::absolute(b, ec), ec);
-    return !ec && x == y;
-  };
-  if (!o.vcdFile.empty() && !o.traceFile.empty() && (same(o.vcdFile, o.traceFile) || samePath(o.vcdFile, o.traceFile)))
-    return "the VCD file '" + o.vcdFile + "' is also the trace file '" + o.traceFile + "'";
-  return "";
-}
-
 int Simulate(const Options& options, const Setup& setup, const Image& image) {
   const Symbols* names = setup.symbols.entries.empty() ? nullptr : &setup.symbols;
   auto machine = std::make_unique<Machine>();
@@ -429,37 +329,23 @@ int Simulate(const Options& options, const Setup& setup, const Image& image) {
   Reset(m, *setup.part);
   Schedule(m, setup.stimuli.data(), setup.stimuli.data() + setup.stimuli.size());
   RunResult result{};
-  // The trace and VCD files take their names only when complete.
-  cli::OutputFile vcdFile(".mcs48sim-"), traceFile(".mcs48sim-");
-  std::optional<VcdWriter> vcd;
+  RunOutputs outputs;
   if (!options.vcdFile.empty()) {
-    if (const std::string cause = vcdFile.Open(options.vcdFile); !cause.empty())
-      return FileError(options.vcdFile + ": cannot open: " + cause);
-    vcd.emplace(vcdFile.Stream(), *setup.part, setup.clock, Sample(m));
+    if (const std::string problem = outputs.StartVcd(options.vcdFile, m, setup.clock); !problem.empty())
+      return FileError(problem);
   }
-  if (options.trace || vcd) {
-    Watchers watchers{options.trace ? stdout : nullptr, "standard output", vcd ? &*vcd : nullptr};
-    if (!options.traceFile.empty()) {
-      if (const std::string cause = traceFile.Open(options.traceFile); !cause.empty())
-        return FileError(options.traceFile + ": cannot open: " + cause);
-      watchers.trace = traceFile.Stream();
-      watchers.label = options.traceFile;
-    }
-    std::string problem;
-    result = RunWatched(m, setup.limits, watchers, names, problem);
-    if (!problem.empty()) return FileError(problem);
-    if (!options.traceFile.empty()) {
-      if (const std::string cause = traceFile.Commit(); !cause.empty())
-        return FileError(options.traceFile + ": cannot write: " + cause);
-    }
+  if (options.trace) {
+    if (const std::string problem = outputs.StartTrace(options.traceFile); !problem.empty()) return FileError(problem);
+  }
+  if (outputs.Watching()) {
+    std::string failure;
+    result = RunWatched(m, setup.limits, outputs, names, failure);
+    if (!failure.empty()) return FileError(failure);
+    if (const std::string problem = outputs.EndTrace(); !problem.empty()) return FileError(problem);
   } else {
     result = Run(m, setup.limits);
   }
-  if (vcd) {
-    vcd->Finish(m.cycles);
-    if (const std::string problem = vcdFile.Commit(); !problem.empty())
-      return FileError(options.vcdFile + ": cannot write: " + problem);
-  }
+  if (const std::string problem = outputs.EndVcd(m); !problem.empty()) return FileError(problem);
   const std::string message = EndMessage(m, result.end, setup);
   if (!message.empty()) std::fprintf(stderr, "mcs48sim: %s\n", message.c_str());
   if (options.dump) std::fputs(Dump(m, setup.clock).c_str(), stdout);

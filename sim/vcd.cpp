@@ -1,6 +1,8 @@
 // The Value Change Dump of a run.
 #include "sim/vcd.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -120,7 +122,11 @@ VcdWriter::VcdWriter(std::FILE* out, const Part& part, std::uint64_t clock, cons
     header += width > 1 ? " [" + std::to_string(width - 1) + ":0] $end\n" : " $end\n";
   });
   header += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n" + ValueLines(reset, nullptr, upi_) + "$end\n";
-  std::fputs(header.c_str(), out_);
+  Put(header);
+}
+
+void VcdWriter::Put(const std::string& text) {
+  if (std::fputs(text.c_str(), out_) == EOF && failure_.empty()) failure_ = std::strerror(errno);
 }
 
 void VcdWriter::Stamp(std::uint64_t cycles) {
@@ -128,14 +134,14 @@ void VcdWriter::Stamp(std::uint64_t cycles) {
   lastCycles_ = cycles;
   std::string now = TicksAt(scale_, cycles);
   if (now == lastTicks_) return;  // a clock so fast that two cycles share a tick
-  std::fputs(("#" + now + "\n").c_str(), out_);
+  Put("#" + now + "\n");
   lastTicks_ = std::move(now);
 }
 
 void VcdWriter::Flush() {
   if (pending_ == written_) return;
   Stamp(pendingCycles_);
-  std::fputs(ValueLines(pending_, &written_, upi_).c_str(), out_);
+  Put(ValueLines(pending_, &written_, upi_));
   written_ = pending_;
 }
 

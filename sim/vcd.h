@@ -41,8 +41,8 @@ Timescale TimescaleFor(std::uint64_t clock);
 std::string TicksAt(const Timescale& scale, std::uint64_t cycles);
 
 // Writes the header and the reset values (time 0) at construction, each
-// change as it is recorded, and the end of the run at Finish. Write errors
-// show in ferror(out).
+// change as it is recorded, and the end of the run at Finish. The first
+// write that fails is kept as Failure.
 class VcdWriter {
  public:
   VcdWriter(std::FILE* out, const Part& part, std::uint64_t clock, const Levels& reset);
@@ -51,8 +51,11 @@ class VcdWriter {
   void Record(std::uint64_t cycles, const Levels& now);
   // The end of the run, so that a viewer shows the time after the last change.
   void Finish(std::uint64_t cycles);
+  // The cause of the first failed write (strerror text), or "".
+  const std::string& Failure() const { return failure_; }
 
  private:
+  void Put(const std::string& text);
   void Stamp(std::uint64_t cycles);
   void Flush();  // writes the pending levels
 
@@ -64,6 +67,7 @@ class VcdWriter {
   std::uint64_t pendingCycles_ = 0;
   std::uint64_t lastCycles_ = 0;     // of the last time stamped
   std::string lastTicks_ = "0";      // the last time line written, in ticks
+  std::string failure_;
 };
 
 }  // namespace sim

@@ -213,5 +213,47 @@ if [ "$status" != $((128 + $(kill -l QUIT))) ] || compgen -G '.mcs48sim-*' >/dev
   echo "FAIL: SIGQUIT during a trace: status $status, files: $(ls -A | grep -e mcs48sim -e quit.txt)"
 fi
 
+# A debugger session's trace: --trace writes a line for each instruction as
+# it runs (step prints no second one); a file of --trace or trace on is
+# written as in a batch run, refused as an input or the VCD file, and a
+# failed write stops the command at once (100 lines pass the 4K the stream
+# holds): the older file stays, and without -i the session ends with
+# status 2 naming the command's line. With -i it goes on to the prompt and
+# ends with status 2.
+line1="       0 000 23 13  MOV A,#13H         A=13 PSW=08 C=0 F0=0 F1=0 $regs"
+line2="       2 002 04 02  JMP 002H           A=13 PSW=08 C=0 F0=0 F1=0 $regs"
+printf 'step\ncontinue\n' >run.cmd
+check 0 "$line1
+$line2
+Stopped: step limit 2 at 002H
+       4 002 04 02  JMP 002H           A=13 PSW=08 C=0 F0=0 F1=0 $regs" "" --steps 2 --trace -x run.cmd mov.bin
+printf 'continue\nexpect A=0\n' >run.cmd
+check2 2 "run.cmd:1: old.txt: cannot write: File too large" \
+  bash -c 'ulimit -f 1; "$0" --steps 100 --trace=old.txt -x run.cmd mov.bin' "$sim"
+printf 'trace on old.txt\ncontinue\n' >on.cmd
+check2 2 "on.cmd:2: old.txt: cannot write: File too large" \
+  bash -c 'ulimit -f 1; "$0" --steps 100 -x on.cmd mov.bin' "$sim"
+check2 2 "on.cmd:2: old.txt: cannot write: File too large" \
+  bash -c 'ulimit -f 1; "$0" --steps 100 -i -x on.cmd mov.bin </dev/null >/dev/null' "$sim"
+cmp -s old.txt kept.txt || { failures=$((failures + 1)); echo "FAIL: a session replaced the older trace"; }
+ls -a | grep -q '^\.mcs48sim-' && { failures=$((failures + 1)); echo "FAIL: a session left a temporary trace file"; }
+check2 2 "run.cmd:1: /dev/null: the trace reaches 1 GiB, the most it may take; limit the run with --cycles, --steps or --until" \
+  "$sim" --trace=/dev/null -x run.cmd loop.bin
+printf 'trace on t.txt\nstep 2\ntrace off\n' >on.cmd
+"$sim" -x on.cmd mov.bin >/dev/null
+[ "$(cat t.txt)" = "$line1
+$line2" ] || { failures=$((failures + 1)); echo "FAIL: trace on t.txt: $(cat t.txt)"; }
+for refused in "mov.bin:the trace file 'mov.bin' is the image 'mov.bin'; it would be overwritten" \
+               "linked.bin:the trace file 'linked.bin' is the image 'mov.bin'; it would be overwritten" \
+               "prog.sym:the trace file 'prog.sym' is the symbol file 'prog.sym'; it would be overwritten" \
+               "./s.vcd:the VCD file 's.vcd' is also the trace file './s.vcd'"; do
+  echo "trace on ${refused%%:*}" >on.cmd
+  check 2 "" "on.cmd:1: ${refused#*:}" --symbols prog.sym --vcd s.vcd -x on.cmd mov.bin
+done
+if ! cmp -s mov.bin keep.bin || ! cmp -s prog.sym keep.sym; then
+  failures=$((failures + 1))
+  echo "FAIL: a refused trace on changed an input"
+fi
+
 echo "$failures failures"
 [ "$failures" = 0 ]

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The debugger's prompt in a real terminal, under tmux: the prompt and the
 # first instruction, a breakpoint stop, the Up key bringing back the last
-# command, Ctrl-C stopping a run, and quit with the run's status.
+# command, Ctrl-C stopping a run (also one that writes --vcd, whose file a
+# deadly signal would remove), and quit with the run's status and the
+# dump written.
 #   interactive.sh MCS48SIM
 set -u
 sim=$(realpath "$1")
@@ -17,7 +19,7 @@ if "$sim" -i prog.bin </dev/null 2>&1 | grep -q 'without libedit'; then
 fi
 
 tmux -L "$socket" -f /dev/null new-session -d -x 150 -y 40 \
-  "'$sim' --symbols prog.sym --cycles 0xFFFFFFFFFFFF -i prog.bin; echo \$? >status; sleep 10"
+  "'$sim' --symbols prog.sym --cycles 0xFFFFFFFFFFFF --vcd prog.vcd -i prog.bin; echo \$? >status; sleep 10"
 screen() { tmux -L "$socket" capture-pane -p | sed -e 's/ *$//' -e '/^$/d'; }
 keys() { tmux -L "$socket" send-keys "$@"; }
 enter() { tmux -L "$socket" send-keys -l "$1"; keys Enter; }  # literally: "delete" is a key's name
@@ -60,5 +62,6 @@ screen | grep -q '^Stopped: interrupted at 00[23]H' || {
 enter quit
 for _ in $(seq 50); do [ -s status ] && break; sleep 0.1; done
 [ "$(cat status 2>/dev/null)" = 0 ] || { echo "FAIL: exit status '$(cat status 2>/dev/null)', expected 0"; failures=$((failures + 1)); }
+grep -q '^\$enddefinitions' prog.vcd 2>/dev/null || { echo "FAIL: no dump prog.vcd"; failures=$((failures + 1)); }
 [ "$failures" = 0 ] && echo "interactive: passed"
 exit $((failures > 0))

@@ -5,11 +5,13 @@ small reader of the format and compared with timings worked out by hand.
   vcd.py signals ASM LINK SIM EXAMPLES   header, reset values, changes, outputs
   vcd.py fst ASM LINK SIM EXAMPLES       the dump converted by vcd2fst (77 without it)
   vcd.py uart ASM LINK SIM EXAMPLES      the serial example decoded by sigrok-cli (77 without it)
+  vcd.py session ASM LINK SIM EXAMPLES   debugger sessions write the batch run's dump; failed writes
 
 At 6 MHz a machine cycle is 15 periods, 2500 ns: a change at the end of
 cycle N is at N x 2500 ns.
 """
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -259,8 +261,76 @@ def uart(work):
     return 0
 
 
+def same_dump(label, work, batch_args, commands, image, status=0):
+    """A -x session of `commands` writes byte for byte the dump of the batch run."""
+    write(work, "session.cmd", "".join(c + "\n" for c in commands))
+    run([*batch_args, "--vcd", "batch.vcd", image], work)
+    run([*batch_args, "--vcd", "session.vcd", "-x", "session.cmd", image], work, status)
+    with open(os.path.join(work, "batch.vcd"), "rb") as b, open(os.path.join(work, "session.vcd"), "rb") as s:
+        if b.read() != s.read():
+            fail(f"{label}: the session's dump differs from the batch run's")
+
+
+def limited(megabytes=0, kilobytes=1):
+    """Runs a child under a file-size limit."""
+    size = megabytes << 20 or kilobytes << 10
+    return lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+
+
+def session(work):
+    build_blink(work)
+    # Blink to the cycle limit: a plain continue; then breakpoint, step, next
+    # and finish in the middle, and a watch stopping at every write of P1.
+    same_dump("continue", work, ["--cycles", "300000"], ["continue"], "blink.hex")
+    same_dump("break, step, next, finish", work, ["--cycles", "300000"],
+              ["break 8", "continue", "step 3", "next", "finish", "delete", "continue"], "blink.hex")
+    same_dump("watch", work, ["--cycles", "300000"], ["watch P1", "continue", "continue", "continue", "delete", "continue"],
+              "blink.hex")
+    # Events due when the session ends after a step show as at a --steps
+    # stop: the P1 input (due 3) at 4, the end of OUTL P1,A. quit ends the
+    # session there; the dump is written all the same.
+    write(work, "pins.bin", bytes([0x23, 0xF0, 0x39, 0x04, 0x03]))
+    pins = ["--pin", "T0=0@1", "--pin", "P1=3CH@3"]
+    same_dump("step", work, [*pins, "--steps", "2"], ["step", "step", "quit", "continue"], "pins.bin")
+    check_dump("step", os.path.join(work, "session.vcd"), MCS48_RESET, [(5000, "T0", 0), (10000, "P1", 0x30)],
+               10000)
+    # An interrupt call at a boundary the session steps over.
+    write(work, "irq.bin", bytes([0x05, 0x04, 0x10, 0x04, 0x03] + [0xFF] * 11 + [0x00, 0x04, 0x10]))
+    same_dump("interrupt", work, ["--pin", "INT=0@0", "--pin", "T1=0@1", "--pin", "T0=0@2", "--cycles", "7"],
+              ["step", "next", "continue"], "irq.bin")
+    # A session that ends with exit status 2 (a wrong command) leaves the
+    # older dump, and no temporary file.
+    write(work, "older.vcd", "older\n")
+    write(work, "wrong.cmd", "step\nfrob\n")
+    run(["--vcd", "older.vcd", "-x", "wrong.cmd", "blink.hex"], work, status=2)
+
+    # A write that fails ends the run when it happens: INC A, OUTL P1,A,
+    # JMP 000H changes P1 every 5 cycles, and a trillion cycles would take
+    # hours. The older dump stays. In a session the command that ran names
+    # the failure; without -i the session ends there.
+    write(work, "count.bin", bytes([0x17, 0x39, 0x04, 0x00]))
+    for args, message in [([], "mcs48sim: error: older.vcd: cannot write: File too large"),
+                          (["-x", "run.cmd"], "run.cmd:1: older.vcd: cannot write: File too large")]:
+        write(work, "run.cmd", "continue\nexpect A=0\n")
+        try:
+            result = subprocess.run([SIM, "--cycles", "1000000000000", "--vcd", "older.vcd", *args, "count.bin"],
+                                    cwd=work, capture_output=True, text=True, timeout=20, preexec_fn=limited())
+        except subprocess.TimeoutExpired:
+            fail(f"{args}: a failed write of the dump did not end the run")
+            continue
+        if result.returncode != 2 or result.stderr.strip() != message:
+            fail(f"{args}: status {result.returncode}, stderr {result.stderr.strip()!r}, want {message!r}")
+    with open(os.path.join(work, "older.vcd")) as f:
+        if f.read() != "older\n":
+            fail("a failed dump replaced the older one")
+    left = [name for name in os.listdir(work) if name.startswith(".mcs48sim-")]
+    if left:
+        fail(f"temporary files left: {left}")
+    return 0
+
+
 with tempfile.TemporaryDirectory() as work:
-    status = {"signals": lambda w: signals(w) or 0, "fst": fst, "uart": uart}[mode](work)
+    status = {"signals": lambda w: signals(w) or 0, "fst": fst, "uart": uart, "session": session}[mode](work)
 if status == 77:
     sys.exit(77)
 sys.exit(1 if failures else 0)

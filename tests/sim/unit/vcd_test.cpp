@@ -1,9 +1,10 @@
 // The time base of the value change dump: the coarsest unit from 1 ns
 // down in which a machine cycle (15 clock periods) is a whole number of
-// ticks, and the ticks at a cycle count.
+// ticks, and the ticks at a cycle count; the writer's failed writes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "sim/vcd.h"
@@ -38,6 +39,22 @@ TEST(VcdTimescale, TicksBeyondSixtyFourBits) {
   // 2^62 cycles of 15 s: 4611686018427387904 x 15 x 10^9 ns.
   EXPECT_EQ(sim::TicksAt(sim::TimescaleFor(1), std::uint64_t{1} << 62), "69175290276410818560000000000");
   EXPECT_EQ(sim::TicksAt(sim::TimescaleFor(6'000'000), 0), "0");
+}
+
+// A full device takes nothing: the failure shows at the write that passes
+// the stream's buffer, not only when the file is closed.
+TEST(VcdWriter, KeepsTheFirstFailedWrite) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (!full) GTEST_SKIP() << "no /dev/full";
+  sim::VcdWriter vcd(full, *sim::FindPart("8048"), 6'000'000, sim::Levels{});
+  EXPECT_EQ(vcd.Failure(), "");  // the header waits in the buffer
+  sim::Levels l;
+  for (std::uint64_t cycle = 1; cycle < 10'000 && vcd.Failure().empty(); ++cycle) {
+    l.p1 = static_cast<std::uint8_t>(cycle);
+    vcd.Record(cycle, l);
+  }
+  EXPECT_EQ(vcd.Failure(), "No space left on device");
+  std::fclose(full);
 }
 
 }  // namespace
