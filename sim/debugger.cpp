@@ -69,6 +69,15 @@ std::string LimitCause(const Session& s, RunEnd end) {
   return "Stopped: " + EndMessage(s.m, end, s.setup);
 }
 
+// A stop at a limit of the command line. The --until address reached can be
+// continued from; a cycle or step limit before it ends the run as it ends a
+// batch run that has not reached it.
+void StopAtLimit(Session& s, RunEnd end) {
+  s.atReportedStop = end == RunEnd::Until;
+  s.unreached = EndMessage(s.m, end, s.setup);
+  ReportStop(s, LimitCause(s, end));
+}
+
 // Prints a line for every watched value the instruction at `address`
 // changed; true when there was one.
 bool WatchesChanged(Session& s, std::uint16_t address) {
@@ -149,9 +158,9 @@ void ContinueChecked(Session& s) {
       case RunEnd::Interrupted: return ReportStop(s, InterruptedCause(s));
       case RunEnd::UnknownOpcode:
       case RunEnd::BeyondRom: s.failed = true; break;
-      case RunEnd::Until: s.atReportedStop = true; break;
+      case RunEnd::Until:
       case RunEnd::Cycles:
-      case RunEnd::Steps: break;
+      case RunEnd::Steps: return StopAtLimit(s, result.end);
     }
     return ReportStop(s, LimitCause(s, result.end));
   }
@@ -180,29 +189,30 @@ void RefreshWatches(Session& s) {
   for (Watch& w : s.watches) w.value = ValueOf(s.m, w.quantity);
 }
 
-void Resume(Session& s, Goal goal, std::uint64_t count) {
-  if (count == 0) return;
+namespace {
+
+void RunTowards(Session& s, Goal goal, std::uint64_t count) {
   Machine& m = s.m;
   interrupted = 0;
   // Step and next start with the instruction at a breakpoint, and so does
-  // continue from a breakpoint or the --until address it stopped at.
+  // continue from a breakpoint or the --until address it stopped at. It
+  // starts with the instruction at a breakpoint too where the last command
+  // left the program, as a step onto it, unless the PC was set since.
   bool check = goal == Goal::Continue && !s.atReportedStop;
+  bool checkBreak = check && m.pc != s.stoppedAt;
   RunLimits firstLimits = s.setup.limits;
   if (!check) firstLimits.until = -1;
   const bool print = (goal == Goal::Step || goal == Goal::Next) && s.trace != stdout;
   int depth = 0;                       // calls and interrupts entered, less the returns
   Instruction pending{};               // next: the instruction begun at depth 0,
   bool hasPending = false;             // until its routine returns
-  for (std::uint64_t done = 0;; check = true) {
+  for (std::uint64_t done = 0;; check = checkBreak = true) {
     if (interrupted) return ReportStop(s, InterruptedCause(s));
-    if (goal == Goal::Continue && check && !s.trace) return ContinueChecked(s);
+    if (goal == Goal::Continue && checkBreak && !s.trace) return ContinueChecked(s);
     const bool inService = m.inService;
-    if (RunEnd end; StopsHere(m, check ? s.setup.limits : firstLimits, s.steps, end)) {
-      s.atReportedStop = end == RunEnd::Until;
-      return ReportStop(s, LimitCause(s, end));
-    }
+    if (RunEnd end; StopsHere(m, check ? s.setup.limits : firstLimits, s.steps, end)) return StopAtLimit(s, end);
     if (m.inService && !inService) ++depth;  // an interrupt taken at this boundary
-    if (check && s.breakAt[m.pc]) [[unlikely]] {
+    if (checkBreak && s.breakAt[m.pc]) [[unlikely]] {
       s.atReportedStop = true;
       return ReportStop(s, "Breakpoint " + std::to_string(BreakpointAt(s, m.pc)) + ", " + Place(s, m.pc));
     }
@@ -231,6 +241,14 @@ void Resume(Session& s, Goal goal, std::uint64_t count) {
     if (goal == Goal::Finish && depth < 0) return ReportStop(s, "Returned to " + Place(s, m.pc));
     if (done == count) return;
   }
+}
+
+}  // namespace
+
+void Resume(Session& s, Goal goal, std::uint64_t count) {
+  if (count == 0) return;
+  RunTowards(s, goal, count);
+  s.stoppedAt = s.m.pc;
 }
 
 namespace {
@@ -298,6 +316,7 @@ int Debug(const Options& options, const Setup& setup, const Image& image) {
   if (options.interactive) {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESTART;  // a write to the terminal that Ctrl-C comes in is not lost
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
   }
@@ -326,6 +345,8 @@ int Debug(const Options& options, const Setup& setup, const Image& image) {
   if (options.interactive && !s.quit) Prompt(s);
 #endif
   Execute(s, "trace off");
+  std::fflush(stdout);
+  if (!s.unreached.empty()) std::fprintf(stderr, "mcs48sim: %s\n", s.unreached.c_str());
   if (options.dump) std::fputs(Dump(s.m, setup.clock).c_str(), stdout);
   const bool held = CheckExpectations(s.m, setup.expectations);
   std::fflush(stdout);
@@ -333,7 +354,7 @@ int Debug(const Options& options, const Setup& setup, const Image& image) {
     std::fprintf(stderr, "mcs48sim: error: standard output: cannot write: %s\n", std::strerror(errno));
     return 2;
   }
-  return s.failed || !held ? 1 : 0;
+  return s.failed || !held || !s.unreached.empty() ? 1 : 0;
 }
 
 }  // namespace sim

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The debugger's prompt in a real terminal, under tmux: the prompt and the
 # first instruction, a breakpoint stop, the Up key bringing back the last
-# command, Ctrl-C stopping a run, and quit with the run's status.
+# command, Ctrl-C stopping a run and a step that prints, and quit with the
+# run's status.
 #   interactive.sh MCS48SIM
 set -u
 sim=$(realpath "$1")
@@ -57,6 +58,15 @@ keys C-c
 for _ in $(seq 50); do screen | grep -q '^Stopped: interrupted at 00[23]H' && break; sleep 0.1; done
 screen | grep -q '^Stopped: interrupted at 00[23]H' || {
   echo "FAIL: Ctrl-C did not stop the run:"; screen; failures=$((failures + 1)); }
+# Ctrl-C while step prints its lines loses none of the output: the session
+# goes on and leaves with status 0.
+enter 'step 100000000'
+sleep 0.5
+keys C-c
+stopped() { screen | tail -n 3 | head -n 1 | grep -q '^Stopped: interrupted at 00[23]H'; }
+for _ in $(seq 50); do stopped && break; sleep 0.1; done
+stopped || {
+  echo "FAIL: Ctrl-C did not stop the step:"; screen; failures=$((failures + 1)); }
 enter quit
 for _ in $(seq 50); do [ -s status ] && break; sleep 0.1; done
 [ "$(cat status 2>/dev/null)" = 0 ] || { echo "FAIL: exit status '$(cat status 2>/dev/null)', expected 0"; failures=$((failures + 1)); }

@@ -1,0 +1,5 @@
+break LOOP
+step
+continue
+expect CYCLES=5
+expect A=2
