@@ -252,7 +252,9 @@ std::string DisassembleCommand(Session& s, const std::string& arguments) {
 std::string Set(Session& s, const std::string& arguments) {
   Expectation e;
   if (std::string problem = ParseExpect(WithoutBlanks(arguments), s.setup, e, "set"); !problem.empty()) return problem;
+  const std::uint16_t pc = s.m.pc;
   if (!SetValue(s.m, e.quantity, e.expected.value)) return Upper(e.name) + " cannot be set";
+  if (s.m.pc != pc) s.atReportedStop = false;  // the stop is left: a breakpoint there counts
   RefreshWatches(s);
   return "";
 }

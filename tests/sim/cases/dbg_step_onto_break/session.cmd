@@ -3,3 +3,7 @@ step
 continue
 expect CYCLES=5
 expect A=2
+break 3
+set PC=3
+continue
+expect CYCLES=5
