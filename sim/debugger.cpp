@@ -200,6 +200,7 @@ void RunTowards(Session& s, Goal goal, std::uint64_t count) {
   // left the program, as a step onto it, unless the PC was set since.
   bool check = goal == Goal::Continue && !s.atReportedStop;
   bool checkBreak = check && m.pc != s.stoppedAt;
+  const std::uint16_t from = m.pc;  // an interrupt taken here arrives at a breakpoint all the same
   RunLimits firstLimits = s.setup.limits;
   if (!check) firstLimits.until = -1;
   const bool print = (goal == Goal::Step || goal == Goal::Next) && s.trace != stdout;
@@ -212,7 +213,7 @@ void RunTowards(Session& s, Goal goal, std::uint64_t count) {
     const bool inService = m.inService;
     if (RunEnd end; StopsHere(m, check ? s.setup.limits : firstLimits, s.steps, end)) return StopAtLimit(s, end);
     if (m.inService && !inService) ++depth;  // an interrupt taken at this boundary
-    if (checkBreak && s.breakAt[m.pc]) [[unlikely]] {
+    if ((checkBreak || m.pc != from) && s.breakAt[m.pc]) [[unlikely]] {
       s.atReportedStop = true;
       return ReportStop(s, "Breakpoint " + std::to_string(BreakpointAt(s, m.pc)) + ", " + Place(s, m.pc));
     }
