@@ -261,10 +261,10 @@ std::string Trimmed(const std::string& line) {
 }
 
 // Runs the commands of a file; false at a wrong one when the session has
-// no prompt to go on at.
+// no prompt to go on at. Ctrl-C ends the files there: the user wants the prompt.
 bool RunFile(Session& s, std::istream& in, const std::string& name, bool goOn) {
   std::string line;
-  for (int number = 1; !s.quit && std::getline(in, line); ++number) {
+  for (int number = 1; !s.quit && !interrupted && std::getline(in, line); ++number) {
     const std::string command = Trimmed(line);
     if (command.empty() || command[0] == '#') continue;
     if (const std::string problem = Execute(s, command); !problem.empty()) {
@@ -340,7 +340,7 @@ int Debug(const Options& options, const Setup& setup, const Image& image) {
       return 2;
     }
     if (!RunFile(s, file == "-" ? std::cin : in, file == "-" ? "standard input" : file, options.interactive)) return 2;
-    if (s.quit) break;
+    if (s.quit || interrupted) break;
   }
 #ifdef MCS48SIM_LINE_EDITING
   if (options.interactive && !s.quit) Prompt(s);

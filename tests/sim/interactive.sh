@@ -2,7 +2,7 @@
 # The debugger's prompt in a real terminal, under tmux: the prompt and the
 # first instruction, a breakpoint stop, the Up key bringing back the last
 # command, Ctrl-C stopping a run and a step that prints, and quit with the
-# run's status.
+# run's status; Ctrl-C in a command file's run returning to the prompt.
 #   interactive.sh MCS48SIM
 set -u
 sim=$(realpath "$1")
@@ -17,11 +17,12 @@ if "$sim" -i prog.bin </dev/null 2>&1 | grep -q 'without libedit'; then
   echo "mcs48sim was built without line editing"; exit 77
 fi
 
-tmux -L "$socket" -f /dev/null new-session -d -x 150 -y 40 \
+target=main  # the session the keys go to
+tmux -L "$socket" -f /dev/null new-session -d -s main -x 150 -y 40 \
   "'$sim' --symbols prog.sym --cycles 0xFFFFFFFFFFFF -i prog.bin; echo \$? >status; sleep 10"
-screen() { tmux -L "$socket" capture-pane -p | sed -e 's/ *$//' -e '/^$/d'; }
-keys() { tmux -L "$socket" send-keys "$@"; }
-enter() { tmux -L "$socket" send-keys -l "$1"; keys Enter; }  # literally: "delete" is a key's name
+screen() { tmux -L "$socket" capture-pane -p -t "$target" | sed -e 's/ *$//' -e '/^$/d'; }
+keys() { tmux -L "$socket" send-keys -t "$target" "$@"; }
+enter() { keys -l "$1"; keys Enter; }  # literally: "delete" is a key's name
 failures=0
 # wait_for LINE: until the screen shows the whole line, 5 s at most.
 wait_for() {
@@ -70,5 +71,15 @@ stopped || {
 enter quit
 for _ in $(seq 50); do [ -s status ] && break; sleep 0.1; done
 [ "$(cat status 2>/dev/null)" = 0 ] || { echo "FAIL: exit status '$(cat status 2>/dev/null)', expected 0"; failures=$((failures + 1)); }
+# Ctrl-C in a command of a -x file returns to the prompt: the rest of the
+# file does not run.
+printf 'continue\nbreak 3\n' >session.cmd
+target=file
+tmux -L "$socket" new-session -d -s file -x 150 -y 40 \
+  "'$sim' --cycles 0xFFFFFFFFFFFF -x session.cmd -i prog.bin; sleep 10"
+sleep 0.5
+keys C-c
+wait_for "(mcs48sim)" && screen | grep -q '^Breakpoint 1 at' && {
+  echo "FAIL: the file went on after Ctrl-C:"; screen; failures=$((failures + 1)); }
 [ "$failures" = 0 ] && echo "interactive: passed"
 exit $((failures > 0))
