@@ -354,9 +354,10 @@ std::string Help(Session&, const std::string& arguments) {
   } else {
     const ParsedCommand parsed = ParseCommand(arguments);
     if (parsed.command) shown.push_back(parsed.command);
-    // "help info": the commands with parts under that word.
+    // "help info", "help i": the commands with parts under that word.
     for (const Command& c : Table)
-      if (!parsed.command && !SecondWord(c.name).empty() && FirstWord(c.name) == arguments) shown.push_back(&c);
+      if (!parsed.command && !SecondWord(c.name).empty() && FirstWord(c.name).starts_with(arguments))
+        shown.push_back(&c);
     if (shown.empty()) return parsed.problem;
   }
   for (const Command* c : shown) std::printf("%-30s %s\n", Synopsis(*c).c_str(), std::string(c->help).c_str());
