@@ -73,11 +73,12 @@ for _ in $(seq 50); do [ -s status ] && break; sleep 0.1; done
 [ "$(cat status 2>/dev/null)" = 0 ] || { echo "FAIL: exit status '$(cat status 2>/dev/null)', expected 0"; failures=$((failures + 1)); }
 # Ctrl-C in a command of a -x file returns to the prompt: the rest of the
 # file does not run.
-printf 'continue\nbreak 3\n' >session.cmd
+printf 'info breakpoints\ncontinue\nbreak 3\n' >session.cmd
 target=file
 tmux -L "$socket" new-session -d -s file -x 150 -y 40 \
   "'$sim' --cycles 0xFFFFFFFFFFFF -x session.cmd -i prog.bin; sleep 10"
-sleep 0.5
+wait_for "No breakpoints or watches."
+sleep 0.3
 keys C-c
 wait_for "(mcs48sim)" && screen | grep -q '^Breakpoint 1 at' && {
   echo "FAIL: the file went on after Ctrl-C:"; screen; failures=$((failures + 1)); }
