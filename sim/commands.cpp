@@ -245,7 +245,9 @@ std::string DisassembleCommand(Session& s, const std::string& arguments) {
 std::string Set(Session& s, const std::string& arguments) {
   Expectation e;
   if (std::string problem = ParseExpect(WithoutBlanks(arguments), s.setup, e, "set"); !problem.empty()) return problem;
+  const std::uint16_t pc = s.m.pc;
   if (!SetValue(s.m, e.quantity, e.expected.value)) return Upper(e.name) + " cannot be set";
+  if (s.m.pc != pc) s.atReportedStop = false;  // the stop is left: a breakpoint there counts
   RefreshWatches(s);
   return "";
 }
@@ -337,9 +339,10 @@ std::string Help(Session&, const std::string& arguments) {
   } else {
     const ParsedCommand parsed = ParseCommand(arguments);
     if (parsed.command) shown.push_back(parsed.command);
-    // "help info": the commands with parts under that word.
+    // "help info", "help i": the commands with parts under that word.
     for (const Command& c : Table)
-      if (!parsed.command && !SecondWord(c.name).empty() && FirstWord(c.name) == arguments) shown.push_back(&c);
+      if (!parsed.command && !SecondWord(c.name).empty() && FirstWord(c.name).starts_with(arguments))
+        shown.push_back(&c);
     if (shown.empty()) return parsed.problem;
   }
   for (const Command* c : shown) std::printf("%-30s %s\n", Synopsis(*c).c_str(), std::string(c->help).c_str());

@@ -59,6 +59,15 @@ std::string LimitCause(const Session& s, RunEnd end) {
   return "Stopped: " + EndMessage(s.m, end, s.setup);
 }
 
+// A stop at a limit of the command line. The --until address reached can be
+// continued from; a cycle or step limit before it ends the run as it ends a
+// batch run that has not reached it.
+void StopAtLimit(Session& s, RunEnd end) {
+  s.atReportedStop = end == RunEnd::Until;
+  s.unreached = EndMessage(s.m, end, s.setup);
+  ReportStop(s, LimitCause(s, end));
+}
+
 // Prints a line for every watched value the instruction at `address`
 // changed; true when there was one.
 bool WatchesChanged(Session& s, std::uint16_t address) {
@@ -142,9 +151,9 @@ void ContinueChecked(Session& s) {
       case RunEnd::Interrupted: return ReportStop(s, InterruptedCause(s));
       case RunEnd::UnknownOpcode:
       case RunEnd::BeyondRom: s.failed = true; break;
-      case RunEnd::Until: s.atReportedStop = true; break;
+      case RunEnd::Until:
       case RunEnd::Cycles:
-      case RunEnd::Steps: break;
+      case RunEnd::Steps: return StopAtLimit(s, result.end);
     }
     return ReportStop(s, LimitCause(s, result.end));
   }
@@ -180,8 +189,12 @@ void RunTowards(Session& s, Goal goal, std::uint64_t count, std::string& problem
   Machine& m = s.m;
   interrupted = 0;
   // Step and next start with the instruction at a breakpoint, and so does
-  // continue from a breakpoint or the --until address it stopped at.
+  // continue from a breakpoint or the --until address it stopped at. It
+  // starts with the instruction at a breakpoint too where the last command
+  // left the program, as a step onto it, unless the PC was set since.
   bool check = goal == Goal::Continue && !s.atReportedStop;
+  bool checkBreak = check && m.pc != s.stoppedAt;
+  const std::uint16_t from = m.pc;  // an interrupt taken here arrives at a breakpoint all the same
   RunLimits firstLimits = s.setup.limits;
   if (!check) firstLimits.until = -1;
   const bool print = (goal == Goal::Step || goal == Goal::Next) && s.outputs.Trace() != stdout;
@@ -192,17 +205,14 @@ void RunTowards(Session& s, Goal goal, std::uint64_t count, std::string& problem
     depth += change;
     if (s.depth) *s.depth += change;
   };
-  for (std::uint64_t done = 0;; check = true) {
+  for (std::uint64_t done = 0;; check = checkBreak = true) {
     if (interrupted) return ReportStop(s, InterruptedCause(s));
     // Without outputs, continue runs in the machine's checked loop.
-    if (goal == Goal::Continue && check && !s.outputs.Watching()) return ContinueChecked(s);
+    if (goal == Goal::Continue && checkBreak && !s.outputs.Watching()) return ContinueChecked(s);
     const bool inService = m.inService;
-    if (RunEnd end; s.outputs.Stops(m, check ? s.setup.limits : firstLimits, s.steps, end)) {
-      s.atReportedStop = end == RunEnd::Until;
-      return ReportStop(s, LimitCause(s, end));
-    }
+    if (RunEnd end; s.outputs.Stops(m, check ? s.setup.limits : firstLimits, s.steps, end)) return StopAtLimit(s, end);
     if (m.inService && !inService) enter(1);  // an interrupt taken at this boundary
-    if (check && s.breakAt[m.pc]) [[unlikely]] {
+    if ((checkBreak || m.pc != from) && s.breakAt[m.pc]) [[unlikely]] {
       s.atReportedStop = true;
       return ReportStop(s, "Breakpoint " + std::to_string(BreakpointAt(s, m.pc)) + ", " + Place(s, m.pc));
     }
@@ -236,7 +246,9 @@ void RunTowards(Session& s, Goal goal, std::uint64_t count, std::string& problem
 
 std::string Resume(Session& s, Goal goal, std::uint64_t count) {
   std::string problem;
-  if (count > 0) RunTowards(s, goal, count, problem);
+  if (count == 0) return problem;
+  RunTowards(s, goal, count, problem);
+  s.stoppedAt = s.m.pc;
   return problem;
 }
 
@@ -249,10 +261,10 @@ std::string Trimmed(const std::string& line) {
 }
 
 // Runs the commands of a file; false at a wrong one when the session has
-// no prompt to go on at.
+// no prompt to go on at. Ctrl-C ends the files there: the user wants the prompt.
 bool RunFile(Session& s, std::istream& in, const std::string& name, bool goOn) {
   std::string line;
-  for (int number = 1; !s.quit && std::getline(in, line); ++number) {
+  for (int number = 1; !s.quit && !interrupted && std::getline(in, line); ++number) {
     const std::string command = Trimmed(line);
     if (command.empty() || command[0] == '#') continue;
     if (const std::string problem = Execute(s, command); !problem.empty()) {
@@ -312,6 +324,7 @@ int Debug(const Options& options, const Setup& setup, const Image& image) {
     cli::InstallSignalHandlers();
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESTART;  // a write to the terminal that Ctrl-C comes in is not lost
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
   }
@@ -335,7 +348,7 @@ int Debug(const Options& options, const Setup& setup, const Image& image) {
       return 2;
     }
     if (!RunFile(s, file == "-" ? std::cin : in, file == "-" ? "standard input" : file, options.interactive)) return 2;
-    if (s.quit) break;
+    if (s.quit || interrupted) break;
   }
 #ifdef MCS48SIM_LINE_EDITING
   if (options.interactive && !s.quit) Prompt(s);
@@ -344,12 +357,14 @@ int Debug(const Options& options, const Setup& setup, const Image& image) {
   // that ends with exit status 2 above leaves the older files.
   if (const std::string problem = s.outputs.EndTrace(); !problem.empty()) return Error(problem);
   if (const std::string problem = s.outputs.EndVcd(s.m); !problem.empty()) return Error(problem);
+  std::fflush(stdout);
+  if (!s.unreached.empty()) std::fprintf(stderr, "mcs48sim: %s\n", s.unreached.c_str());
   if (options.dump) std::fputs(Dump(s.m, setup.clock).c_str(), stdout);
   const bool held = CheckExpectations(s.m, setup.expectations);
   std::fflush(stdout);
   if (std::ferror(stdout)) return Error(std::string("standard output: cannot write: ") + std::strerror(errno));
   // An output that failed during the session, reported then, is lost.
-  return s.outputs.Failed() ? 2 : s.failed || !held ? 1 : 0;
+  return s.outputs.Failed() ? 2 : s.failed || !held || !s.unreached.empty() ? 1 : 0;
 }
 
 }  // namespace sim

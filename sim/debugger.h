@@ -41,6 +41,8 @@ struct Session {
   std::uint64_t steps = 0;          // instructions run, for --steps
   bool failed = false;              // an expect failed or the chip stopped: exit 1
   bool atReportedStop = false;      // stopped at a breakpoint or the --until address
+  int stoppedAt = -1;               // the PC the last command that ran left, or -1
+  std::string unreached;            // a limit came before the --until address: why
   bool quit = false;
   std::optional<int> depth{0};      // calls and interrupts entered less returns; unknown
                                     // after a run that does not count them

@@ -148,6 +148,18 @@ TEST(DebuggerCommands, PinAndHostTakeEffectAtTheNextInstruction) {
   EXPECT_FALSE(upi.s->m.ibf);  // read by IN A,DBB
 }
 
+TEST(DebuggerCommands, HelpOfTheFirstWordOfCommandsWithParts) {
+  Debugging d("8048");
+  for (const char* line : {"help info", "help i"}) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(sim::Execute(*d.s, line), "") << line;
+    const std::string shown = testing::internal::GetCapturedStdout();
+    EXPECT_NE(shown.find("info breakpoints"), std::string::npos) << line;
+    EXPECT_NE(shown.find("info registers (regs)"), std::string::npos) << line;
+  }
+  EXPECT_EQ(sim::Execute(*d.s, "help d"), "ambiguous command 'd': delete, disassemble");
+}
+
 TEST(DebuggerCommands, DeleteTakesTheBreakpointAway) {
   Debugging d("8048");
   EXPECT_EQ(sim::Execute(*d.s, "b LOOP"), "");
