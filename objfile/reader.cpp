@@ -18,14 +18,16 @@ std::string ScanProblem(const Scan& scan) {
     case ScanError::BadPart: return "invalid part " + std::to_string(scan.badPart) + " " + TagText(tag);
     case ScanError::BadName:
       return "byte " + cli::Hex(scan.badByte, 2) + "H in a name " + TagText(tag);
+    case ScanError::EmptyName: return "a name of no characters " + TagText(tag);
     default: return "truncated record " + TagText(tag);
   }
 }
 
 // Where the damage of a record the scanner could not decode shows: the
-// byte of a name, else the record's tag.
+// byte of a name (the length byte of an empty one), else the record's tag.
 size_t ProblemOffset(const Scan& scan) {
-  return scan.error == ScanError::BadName ? scan.badOffset : scan.record.offset;
+  const bool inName = scan.error == ScanError::BadName || scan.error == ScanError::EmptyName;
+  return inName ? scan.badOffset : scan.record.offset;
 }
 
 // A segment number (the second) or external number a record refers to.

@@ -111,9 +111,15 @@ Body Decode(uint8_t tag, std::span<const uint8_t> bytes) {
 }
 
 // Marks scan as BadName at the first byte of the record's last count bytes
-// (a name) that no name holds.
+// (a name) that no name holds, or as EmptyName at the length byte before
+// them when there are none.
 bool FindBadNameByte(Scan& scan, size_t count) {
   const Record& record = scan.record;
+  if (count == 0) {
+    scan.error = ScanError::EmptyName;
+    scan.badOffset = record.offset + record.bytes.size();
+    return true;
+  }
   for (size_t i = record.bytes.size() - count; i < record.bytes.size(); i++) {
     if (record.bytes[i] > ' ' && record.bytes[i] < 0x7F) continue;
     scan.error = ScanError::BadName;

@@ -260,13 +260,14 @@ struct Record {
 // A name's bytes are printable ASCII other than the space, as the
 // assembler's names are: a control character would pass into messages, the
 // map and the symbol file, and a space would split a symbol file's line.
-enum class ScanError { None, UnknownTag, Truncated, BadPart, BadName };
+// Nor is a name empty: it would be no field of a symbol file's line.
+enum class ScanError { None, UnknownTag, Truncated, BadPart, BadName, EmptyName };
 
 struct Scan {
   ScanError error = ScanError::None;
   uint8_t badPart = 0;  // the part number of a BadPart record
   uint8_t badByte = 0;    // the byte of a BadName record that no name holds,
-  size_t badOffset = 0;   // at this offset of the data
+  size_t badOffset = 0;   // at this offset of the data (an EmptyName's length byte)
   Record record;        // complete when error is None
 };
 

@@ -148,6 +148,8 @@ DumpResult DumpObject(std::span<const uint8_t> data, bool raw) {
         return Failed(result, "invalid part " + std::to_string(scan.badPart) + " in record at offset " + std::to_string(offset));
       case ScanError::BadName:
         return Failed(result, "byte " + Hex(scan.badByte, 2) + "H in a name at offset " + std::to_string(scan.badOffset));
+      case ScanError::EmptyName:
+        return Failed(result, "a name of no characters at offset " + std::to_string(scan.badOffset));
     }
     const Record& record = scan.record;
     out += RecordText(record);

@@ -47,6 +47,12 @@ grep -qx "1: 03 02 07 13 04 57 01 'M'  ; module header (NAME), value 7, date 19.
   complain "escdump: the header line is missing"
 check esclink 2 $'mcs48link: error: esc.r03: offset 13: byte 1BH in a name (tag 5)\n' "$link" esc.r03 -o esc.hex
 
+# The header, then an external at 9 whose name has no characters: its
+# length byte at 11 is the damage.
+printf '\001\003\002\007\023\004\127\001M\005\000\000\000' >empty.r03
+check emptydump 1 $'mcs48dump: a name of no characters at offset 11\n' "$dump" empty.r03
+check emptylink 2 $'mcs48link: error: empty.r03: offset 11: a name of no characters (tag 5)\n' "$link" empty.r03 -o empty.hex
+
 # One byte after the closing FF at 55.
 cp u.r03 tail.r03 && printf '\000' >>tail.r03
 check tail 1 $'mcs48dump: 1 byte after the end-of-file byte at offset 55\n' "$dump" --raw tail.r03

@@ -252,6 +252,9 @@ TEST(ReaderTest, ReportsEveryKindOfDamageWithItsOffset) {
       {"line feed in a name", File({6, 0, 0, 0, 0, 0, 0, 3, 'A', 0x0A, 'B', 0}), 18, "byte 0AH in a name (tag 6)"},
       {"space in a name", File({2, 0, 2, 2, 'S', ' '}), 14, "byte 20H in a name (tag 2)"},
       {"byte above 7EH in a name", File({2, 0, 2, 1, 0x9B}), 13, "byte 9BH in a name (tag 2)"},
+      // No assembler's name is empty; a public of none would give the
+      // symbol file a line " EQU 0000H" that reads as no symbol.
+      {"name of no characters", File({5, 1, 0, 0}), 11, "a name of no characters (tag 5)"},
   };
   for (const DamageCase& c : cases) {
     ObjectFile file = ReadObjectFile(c.bytes);
