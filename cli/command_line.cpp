@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "cli/version.h"
@@ -103,14 +104,20 @@ int UsageError(const char* program, const std::string& problem) {
   return 2;
 }
 
+namespace {
+
+int Flushed() { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : errno; }
+
+}  // namespace
+
 int PrintHelp(const char* text) {
   std::fputs(text, stdout);
-  return 0;
+  return Flushed();
 }
 
 int PrintVersion(const char* program) {
   std::printf("%s (mcs48asm tool chain) %s\n", program, ToolChainVersion);
-  return 0;
+  return Flushed();
 }
 
 }  // namespace cli

@@ -52,10 +52,11 @@ ParsedWords ParseOptions(const std::vector<std::string>& words, std::span<const 
 // standard error; returns 2, the exit status of a wrong command line.
 int UsageError(const char* program, const std::string& problem);
 
-// The text of --help on standard output; returns 0.
+// The text of --help on standard output, flushed: 0, or the errno of the
+// failed write, which the caller reports as it reports its other output.
 int PrintHelp(const char* text);
 
-// "PROG (mcs48asm tool chain) VERSION" on standard output; returns 0.
+// "PROG (mcs48asm tool chain) VERSION" on standard output, as PrintHelp.
 int PrintVersion(const char* program);
 
 }  // namespace cli

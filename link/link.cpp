@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -54,6 +55,16 @@ void Report(const Diagnostics& diagnostics) {
 
 void CannotWrite(const std::string& path, const std::string& cause, Diagnostics& diagnostics) {
   diagnostics.Fatal(path + ": cannot write: " + cause);
+}
+
+// The exit status after --help or --version, whose write failed with
+// `error` (or 0), reported as a failed output is.
+int Printed(int error) {
+  if (error == 0) return 0;
+  Diagnostics diagnostics;
+  CannotWrite("standard output", std::strerror(error), diagnostics);
+  Report(diagnostics);
+  return diagnostics.ExitStatus();
 }
 
 // The image and the symbol file without errors, and the map. The image and
@@ -112,8 +123,8 @@ int RunLinker(const std::vector<std::string>& arguments) {
   auto parsed = ParseCommandLine(arguments);
   if (auto* error = std::get_if<CommandLineError>(&parsed)) return cli::UsageError("mcs48link", error->problem);
   const Options& options = std::get<Options>(parsed);
-  if (options.help) return cli::PrintHelp(HelpText);
-  if (options.version) return cli::PrintVersion("mcs48link");
+  if (options.help) return Printed(cli::PrintHelp(HelpText));
+  if (options.version) return Printed(cli::PrintVersion("mcs48link"));
   std::vector<OutputName> outputs{{"output", options.output}};
   if (!options.map.empty()) outputs.push_back({"--map", options.map});
   if (!options.symbols.empty()) outputs.push_back({"--symbols", options.symbols});

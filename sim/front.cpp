@@ -39,6 +39,11 @@ int FileError(const std::string& problem) {
   return 2;
 }
 
+// The exit status after --help or --version, whose write failed with `error` (or 0).
+int Printed(int error) {
+  return error == 0 ? 0 : FileError(std::string("standard output: cannot write: ") + std::strerror(error));
+}
+
 }  // namespace
 
 std::optional<Number> Resolve(std::string_view text, const Symbols& symbols) {
@@ -360,8 +365,8 @@ int Simulate(const Options& options, const Setup& setup, const Image& image) {
 int Main(int argc, char** argv) {
   Options options;
   if (const std::string problem = ParseOptions(argc, argv, options); !problem.empty()) return UsageError(problem);
-  if (options.help) return cli::PrintHelp(HelpText);
-  if (options.version) return cli::PrintVersion("mcs48sim");
+  if (options.help) return Printed(cli::PrintHelp(HelpText));
+  if (options.version) return Printed(cli::PrintVersion("mcs48sim"));
   Setup setup;
   std::string error;
   if (!options.symbols.empty() && !LoadSymbols(options.symbols, setup.symbols, error)) return FileError(error);

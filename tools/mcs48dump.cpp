@@ -30,6 +30,14 @@ bool Print(const std::string& out) {
   return false;
 }
 
+// The exit status after --help or --version, whose write failed with
+// `error` (or 0).
+int Printed(int error) {
+  if (error == 0) return 0;
+  std::fprintf(stderr, "mcs48dump: standard output: cannot write: %s\n", std::strerror(error));
+  return 1;
+}
+
 // Prints the records, then what stopped the reading on the error stream;
 // returns the exit status.
 int Report(const dump::DumpResult& result) {
@@ -61,8 +69,8 @@ int main(int argc, char** argv) {
   const char* path = nullptr;
   for (int i = 1; i < argc; i++) {
     std::string_view arg = argv[i];
-    if (arg == "--help") return cli::PrintHelp(HelpText);
-    if (arg == "--version") return cli::PrintVersion("mcs48dump");
+    if (arg == "--help") return Printed(cli::PrintHelp(HelpText));
+    if (arg == "--version") return Printed(cli::PrintVersion("mcs48dump"));
     if (arg == "--raw" && !raw) {
       raw = true;
     } else if (path == nullptr && !arg.empty() && arg[0] != '-') {

@@ -60,4 +60,11 @@ check tail 1 $'mcs48dump: 1 byte after the end-of-file byte at offset 55\n' "$du
 # A failed write of the records is one message and status 1.
 check full 1 $'mcs48dump: standard output: cannot write: No space left on device\n' sh -c '"$0" u.r03 >/dev/full' "$dump"
 check closed 1 $'mcs48dump: standard output: cannot write: Bad file descriptor\n' sh -c '"$0" u.r03 >&-' "$dump"
+# So is a failed write of the help or the version, in the linker too.
+for option in --help --version; do
+  check "dump$option" 1 $'mcs48dump: standard output: cannot write: No space left on device\n' \
+    sh -c '"$0" "$1" >/dev/full' "$dump" "$option"
+  check "link$option" 2 $'mcs48link: error: standard output: cannot write: No space left on device\n' \
+    sh -c '"$0" "$1" >/dev/full' "$link" "$option"
+done
 exit $fail

@@ -175,6 +175,10 @@ check2 2 "mcs48sim: error: standard output: cannot write: No space left on devic
 check2 2 "mcs48sim: error: standard output: cannot write: Bad file descriptor" \
   sh -c '"$0" --disassemble mov.bin >&-' "$sim"
 check2 2 "mcs48sim: error: fifo: cannot open: no process reads the pipe" "$sim" --trace=fifo mov.bin
+for option in --help --version; do
+  check2 2 "mcs48sim: error: standard output: cannot write: No space left on device" \
+    sh -c '"$0" "$1" >/dev/full' "$sim" "$option"
+done
 check2 2 "mcs48sim: error: /dev/full: cannot write: No space left on device" "$sim" --trace=/dev/full mov.bin
 check2 2 "mcs48sim: error: standard output: cannot write: No space left on device" \
   sh -c '"$0" --trace mov.bin >/dev/full' "$sim"
