@@ -7,11 +7,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
+#include <variant>
 
 #include "cli/hex.h"
+#include "cli/input_file.h"
 #include "cli/temporaries.h"
 #include "sim/commands.h"
 
@@ -260,6 +262,23 @@ std::string Trimmed(const std::string& line) {
   return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
 }
 
+// A command file whole into `in`: a regular file, bounded as a stimulus
+// file, since a pipe may wait for its writer for ever and a device such as
+// /dev/zero never ends. False with `problem` set when it cannot be read.
+bool ReadCommandFile(const std::string& path, std::istringstream& in, std::string& problem) {
+  auto read = cli::ReadInputFile(path, cli::MaxSymbolFileBytes);
+  if (auto* failure = std::get_if<cli::InputFailure>(&read)) {
+    using Kind = cli::InputFailure::Kind;
+    problem = path + (failure->kind == Kind::Open ? ": cannot open: " : ": cannot read: ") +
+              (failure->kind == Kind::TooLarge ? "larger than " + std::to_string(cli::MaxSymbolFileBytes >> 20) +
+                                                     " MiB, the most a command file may be"
+                                               : failure->cause);
+    return false;
+  }
+  in.str(std::move(std::get<std::string>(read)));
+  return true;
+}
+
 // Runs the commands of a file; false at a wrong one when the session has
 // no prompt to go on at. Ctrl-C ends the files there: the user wants the prompt.
 bool RunFile(Session& s, std::istream& in, const std::string& name, bool goOn) {
@@ -342,11 +361,8 @@ int Debug(const Options& options, const Setup& setup, const Image& image) {
     if (const std::string problem = s.outputs.StartTrace(options.traceFile); !problem.empty()) return Error(problem);
   }
   for (const std::string& file : options.commandFiles) {
-    std::ifstream in;
-    if (file != "-" && (in.open(file), !in)) {
-      std::fprintf(stderr, "mcs48sim: error: %s: cannot open: %s\n", file.c_str(), std::strerror(errno));
-      return 2;
-    }
+    std::istringstream in;
+    if (std::string problem; file != "-" && !ReadCommandFile(file, in, problem)) return Error(problem);
     if (!RunFile(s, file == "-" ? std::cin : in, file == "-" ? "standard input" : file, options.interactive)) return 2;
     if (s.quit || interrupted) break;
   }

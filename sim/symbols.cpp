@@ -6,6 +6,7 @@
 #include <sstream>
 #include <variant>
 
+#include "cli/hex.h"
 #include "cli/input_file.h"
 
 namespace sim {
@@ -32,14 +33,25 @@ std::optional<std::uint64_t> Symbols::ValueOf(std::string_view name) const {
 
 namespace {
 
+// The linker's names are printable ASCII other than the space; any other
+// byte (an ESC, say) would reach the terminal through a trace or a listing.
+std::string NameProblem(const std::string& name) {
+  const auto bad = std::find_if(name.begin(), name.end(), [](char c) { return c <= ' ' || c > '~'; });
+  if (bad == name.end()) return "";
+  return "byte " + cli::Hex(static_cast<unsigned char>(*bad), 2) + "H in a name";
+}
+
 // A comment line "; MODULE NAME 0ABCH" names a local symbol; any other
-// comment is skipped.
-void AddLocal(const std::string& comment, Symbols& symbols) {
+// comment is skipped. The problem of a local's name, or "".
+std::string AddLocal(const std::string& comment, Symbols& symbols) {
   std::istringstream fields(comment);
   std::string module, name, value, rest;
-  if (!(fields >> module >> name >> value) || (fields >> rest)) return;
+  if (!(fields >> module >> name >> value) || (fields >> rest)) return "";
   const auto parsed = ParseNumber(value);
-  if (parsed && *parsed <= UINT32_MAX) symbols.entries.push_back({name, static_cast<std::uint32_t>(*parsed)});
+  if (!parsed || *parsed > UINT32_MAX) return "";
+  if (std::string problem = NameProblem(name); !problem.empty()) return problem;
+  symbols.entries.push_back({name, static_cast<std::uint32_t>(*parsed)});
+  return "";
 }
 
 }  // namespace
@@ -61,14 +73,22 @@ bool LoadSymbols(const std::string& path, Symbols& symbols, std::string& error) 
     std::istringstream fields(line);
     std::string name, equ, value, rest;
     if (!(fields >> name)) continue;
+    const std::string where = path + ": line " + std::to_string(number) + ": ";
     if (name[0] == ';') {
-      AddLocal(line.substr(line.find(';') + 1), symbols);
+      if (std::string problem = AddLocal(line.substr(line.find(';') + 1), symbols); !problem.empty()) {
+        error = where + problem;
+        return false;
+      }
       continue;
     }
     fields >> equ >> value >> rest;
     const auto parsed = ParseNumber(value);
     if (!SameLetters(equ, "EQU") || !parsed || *parsed > UINT32_MAX || !(rest.empty() || rest[0] == ';')) {
-      error = path + ": line " + std::to_string(number) + ": not a NAME EQU VALUE line";
+      error = where + "not a NAME EQU VALUE line";
+      return false;
+    }
+    if (std::string problem = NameProblem(name); !problem.empty()) {
+      error = where + problem;
       return false;
     }
     symbols.entries.push_back({name, static_cast<std::uint32_t>(*parsed)});

@@ -31,7 +31,9 @@ using cli::ParseNumber;
 // Reads `NAME EQU 0ABCH` lines and the local symbols the linker writes as
 // comments, `; MODULE NAME 0ABCH`; other comments and blank lines are
 // skipped. Publics come first in the file, so a name of both kinds and the
-// name of an address are the public one. On failure returns false with `error` as "FILE: line N: PROBLEM"
+// name of an address are the public one. A name holds printable ASCII
+// other than the space, as the linker's names do. On failure returns false
+// with `error` as "FILE: line N: PROBLEM" (such as "byte 1BH in a name"),
 // "FILE: cannot open: REASON" or "FILE: cannot read: REASON".
 bool LoadSymbols(const std::string& path, Symbols& symbols, std::string& error);
 

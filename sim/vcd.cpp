@@ -126,6 +126,7 @@ VcdWriter::VcdWriter(std::FILE* out, const Part& part, std::uint64_t clock, cons
 }
 
 void VcdWriter::Put(const std::string& text) {
+  bytes_ += text.size();
   if (std::fputs(text.c_str(), out_) == EOF && failure_.empty()) failure_ = std::strerror(errno);
 }
 

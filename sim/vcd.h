@@ -53,6 +53,8 @@ class VcdWriter {
   void Finish(std::uint64_t cycles);
   // The cause of the first failed write (strerror text), or "".
   const std::string& Failure() const { return failure_; }
+  // The bytes handed to the file so far.
+  std::uint64_t Bytes() const { return bytes_; }
 
  private:
   void Put(const std::string& text);
@@ -68,6 +70,7 @@ class VcdWriter {
   std::uint64_t lastCycles_ = 0;     // of the last time stamped
   std::string lastTicks_ = "0";      // the last time line written, in ticks
   std::string failure_;
+  std::uint64_t bytes_ = 0;
 };
 
 }  // namespace sim

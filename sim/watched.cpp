@@ -108,8 +108,15 @@ StepStatus RunOutputs::Step(Machine& m, const Symbols* names, Instruction& ran, 
   }
   if (vcd_) {
     vcd_->Record(m.cycles, Sample(m));
+    std::string failed;
     if (!vcd_->Failure().empty()) {
-      const std::string failed = Fail(vcdName_ + ": cannot write: " + vcd_->Failure());
+      failed = vcdName_ + ": cannot write: " + vcd_->Failure();
+    } else if (vcd_->Bytes() > MaxTraceBytes) {
+      failed = vcdName_ + ": the value change dump reaches " + std::to_string(MaxTraceBytes >> 30) +
+               " GiB, the most it may take; limit the run with --cycles, --steps or --until";
+    }
+    if (!failed.empty()) {
+      failed = Fail(failed);
       if (problem.empty()) problem = failed;
       vcd_.reset();
       vcdFile_.Discard();
@@ -139,6 +146,9 @@ std::string OutputClash(const Options& o) {
   };
   std::vector<Named> inputs{{"image", o.image}, {"symbol file", o.symbols}};
   for (const std::string& path : o.stimulusFiles) inputs.push_back({"stimulus file", path});
+  for (const std::string& path : o.commandFiles) {
+    if (path != "-") inputs.push_back({"command file", path});
+  }
   const auto same = [](const std::string& output, const std::string& input) {
     std::error_code ec;
     return !output.empty() && !input.empty() && std::filesystem::equivalent(output, input, ec);

@@ -16,8 +16,10 @@
 
 namespace sim {
 
-// The most a trace may take, to a file or standard output: about ten
-// million lines, so that a run without a limit cannot fill the disk.
+// The most a trace or a value change dump may take, to a file or standard
+// output: a trace of about ten million lines, so that a run without a limit
+// cannot fill the disk (a P1 that changes every few cycles passes it in a
+// dump within the default cycle limit).
 inline constexpr std::uint64_t MaxTraceBytes = std::uint64_t{1} << 30;
 
 std::uint16_t NextAddress(std::uint16_t pc);

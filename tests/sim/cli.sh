@@ -152,6 +152,15 @@ mkfifo fifo
 check 2 "" "mcs48sim: error: /dev/zero: cannot read: not a regular file" /dev/zero
 check 2 "" "mcs48sim: error: /dev/zero: cannot read: not a regular file" --symbols /dev/zero mov.bin
 check 2 "" "mcs48sim: error: fifo: cannot read: not a regular file" fifo
+# So are the debugger's command files (standard input is -x -).
+check 2 "" "mcs48sim: error: fifo: cannot read: not a regular file" -x fifo mov.bin
+check 2 "" "mcs48sim: error: /dev/zero: cannot read: not a regular file" -x /dev/zero mov.bin
+check 2 "" "mcs48sim: error: adir: cannot read: Is a directory" -x adir mov.bin
+truncate -s 17M big.cmd
+check 2 "" "mcs48sim: error: big.cmd: cannot read: larger than 16 MiB, the most a command file may be" -x big.cmd mov.bin
+# A symbol file's name with an ESC is refused before it reaches a listing.
+printf 'LOOP EQU 0002H\nX\033[2J EQU 0000H\n' >esc.sym
+check 2 "" "mcs48sim: error: esc.sym: line 2: byte 1BH in a name" --symbols esc.sym --disassemble mov.bin
 truncate -s 1025K big.hex
 check 2 "" "mcs48sim: error: big.hex: larger than 1 MiB, more than any image of the 4K program memory takes" big.hex
 truncate -s 5000 big.bin
@@ -198,6 +207,13 @@ ls -a | grep -q '^\.mcs48sim-' && { failures=$((failures + 1)); echo "FAIL: a te
 printf '\x04\x00' >loop.bin
 check2 2 "mcs48sim: error: /dev/null: the trace reaches 1 GiB, the most it may take; limit the run with --cycles, --steps or --until" \
   "$sim" --trace=/dev/null loop.bin
+
+# So is a value change dump: OUTL P1,A and CPL A through the 2K bank change
+# all of P1 every 3 cycles, some 60 bytes of the dump, 1 GiB within the
+# default limit.
+for _ in $(seq 1024); do printf '\x39\x37'; done >toggle.bin
+check2 2 "mcs48sim: error: /dev/null: the value change dump reaches 1 GiB, the most it may take; limit the run with --cycles, --steps or --until" \
+  "$sim" --vcd /dev/null toggle.bin
 
 # SIGQUIT during a traced run (JMP 000H for seconds before the bound)
 # removes the temporary trace file; no trace file is left.
@@ -250,7 +266,8 @@ $line2" ] || { failures=$((failures + 1)); echo "FAIL: trace on t.txt: $(cat t.t
 for refused in "mov.bin:the trace file 'mov.bin' is the image 'mov.bin'; it would be overwritten" \
                "linked.bin:the trace file 'linked.bin' is the image 'mov.bin'; it would be overwritten" \
                "prog.sym:the trace file 'prog.sym' is the symbol file 'prog.sym'; it would be overwritten" \
-               "./s.vcd:the VCD file 's.vcd' is also the trace file './s.vcd'"; do
+               "./s.vcd:the VCD file 's.vcd' is also the trace file './s.vcd'" \
+               "on.cmd:the trace file 'on.cmd' is the command file 'on.cmd'; it would be overwritten"; do
   echo "trace on ${refused%%:*}" >on.cmd
   check 2 "" "on.cmd:1: ${refused#*:}" --symbols prog.sym --vcd s.vcd -x on.cmd mov.bin
 done

@@ -179,6 +179,25 @@ TEST_F(SymbolFiles, PublicsAndLocals) {
   EXPECT_EQ(error, dir.string() + ": cannot read: Is a directory");
 }
 
+// A name holds what the linker's names hold, printable ASCII other than the
+// space: an ESC would reach the terminal through a trace or a listing.
+TEST_F(SymbolFiles, ANameWithAnotherByteIsRefused) {
+  struct Case {
+    std::string text, error;
+  } cases[] = {
+      {"A EQU 1\nX\x1b[2J EQU 2\n", ": line 2: byte 1BH in a name"},
+      {"; M L\x7f 0004H\n", ": line 1: byte 7FH in a name"},
+      {"\xc3\xa9 EQU 3\n", ": line 1: byte C3H in a name"},
+  };
+  for (const Case& c : cases) {
+    sim::Symbols symbols;
+    std::string error;
+    const std::string path = Write("c.sym", c.text);
+    EXPECT_FALSE(sim::LoadSymbols(path, symbols, error)) << c.text;
+    EXPECT_EQ(error, path + c.error);
+  }
+}
+
 TEST(Quantities, NamesAndHowExpectShowsThem) {
   const sim::Part& i8048 = *sim::FindPart("8048");
   const sim::Part& i8041 = *sim::FindPart("8041A");
