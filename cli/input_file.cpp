@@ -50,4 +50,16 @@ std::variant<std::string, InputFailure> ReadInputFile(const std::string& path, s
   return result;
 }
 
+std::optional<std::string> ReadTextFile(const std::string& path, std::string_view what, std::string& error) {
+  auto read = ReadInputFile(path, MaxSymbolFileBytes);
+  if (auto* text = std::get_if<std::string>(&read)) return std::move(*text);
+  const InputFailure& failure = std::get<InputFailure>(read);
+  using Kind = InputFailure::Kind;
+  error = path + (failure.kind == Kind::Open ? ": cannot open: " : ": cannot read: ") +
+          (failure.kind == Kind::TooLarge ? "larger than " + std::to_string(MaxSymbolFileBytes >> 20) +
+                                                " MiB, the most a " + std::string(what) + " may be"
+                                          : failure.cause);
+  return std::nullopt;
+}
+
 }  // namespace cli

@@ -3,7 +3,9 @@
 // end), and no more bytes than the format can hold.
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace cli {
@@ -20,5 +22,11 @@ struct InputFailure {
 
 // The bytes of the regular file path, at most bound of them.
 std::variant<std::string, InputFailure> ReadInputFile(const std::string& path, std::size_t bound);
+
+// A text input of the simulator (a symbol, stimulus or command file): its
+// bytes, or nothing with `error` as "FILE: cannot open: CAUSE", "FILE:
+// cannot read: CAUSE" or "FILE: cannot read: larger than 16 MiB, the most
+// a WHAT may be", `what` naming the kind of file.
+std::optional<std::string> ReadTextFile(const std::string& path, std::string_view what, std::string& error);
 
 }  // namespace cli

@@ -266,16 +266,9 @@ std::string Trimmed(const std::string& line) {
 // file, since a pipe may wait for its writer for ever and a device such as
 // /dev/zero never ends. False with `problem` set when it cannot be read.
 bool ReadCommandFile(const std::string& path, std::istringstream& in, std::string& problem) {
-  auto read = cli::ReadInputFile(path, cli::MaxSymbolFileBytes);
-  if (auto* failure = std::get_if<cli::InputFailure>(&read)) {
-    using Kind = cli::InputFailure::Kind;
-    problem = path + (failure->kind == Kind::Open ? ": cannot open: " : ": cannot read: ") +
-              (failure->kind == Kind::TooLarge ? "larger than " + std::to_string(cli::MaxSymbolFileBytes >> 20) +
-                                                     " MiB, the most a command file may be"
-                                               : failure->cause);
-    return false;
-  }
-  in.str(std::move(std::get<std::string>(read)));
+  const std::optional<std::string> text = cli::ReadTextFile(path, "command file", problem);
+  if (!text) return false;
+  in.str(*text);
   return true;
 }
 

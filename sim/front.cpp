@@ -205,16 +205,9 @@ std::string ParseEvent(const std::string& text, const Setup& setup, Stimulus& ou
 bool ReadStimulusFile(const std::string& path, const Setup& setup, std::vector<Stimulus>& events, std::string& error) {
   // Regular files only, and bounded as a symbol file: a pipe may wait for
   // its writer for ever, a device such as /dev/zero never ends.
-  auto read = cli::ReadInputFile(path, cli::MaxSymbolFileBytes);
-  if (auto* failure = std::get_if<cli::InputFailure>(&read)) {
-    using Kind = cli::InputFailure::Kind;
-    error = path + (failure->kind == Kind::Open ? ": cannot open: " : ": cannot read: ") +
-            (failure->kind == Kind::TooLarge ? "larger than " + std::to_string(cli::MaxSymbolFileBytes >> 20) +
-                                                   " MiB, the most a stimulus file may be"
-                                             : failure->cause);
-    return false;
-  }
-  std::istringstream in(std::get<std::string>(read));
+  const std::optional<std::string> text = cli::ReadTextFile(path, "stimulus file", error);
+  if (!text) return false;
+  std::istringstream in(*text);
   std::string line;
   for (std::size_t number = 1; std::getline(in, line); ++number) {
     line = line.substr(0, line.find(';'));

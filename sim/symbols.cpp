@@ -57,16 +57,9 @@ std::string AddLocal(const std::string& comment, Symbols& symbols) {
 }  // namespace
 
 bool LoadSymbols(const std::string& path, Symbols& symbols, std::string& error) {
-  auto read = cli::ReadInputFile(path, cli::MaxSymbolFileBytes);
-  if (auto* failure = std::get_if<cli::InputFailure>(&read)) {
-    using Kind = cli::InputFailure::Kind;
-    error = path + (failure->kind == Kind::Open ? ": cannot open: " : ": cannot read: ") +
-            (failure->kind == Kind::TooLarge ? "larger than " + std::to_string(cli::MaxSymbolFileBytes >> 20) +
-                                                   " MiB, the most a symbol file may be"
-                                             : failure->cause);
-    return false;
-  }
-  std::istringstream in(std::get<std::string>(read));
+  const std::optional<std::string> text = cli::ReadTextFile(path, "symbol file", error);
+  if (!text) return false;
+  std::istringstream in(*text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
