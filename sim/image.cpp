@@ -113,7 +113,9 @@ bool LooksLikeHex(const std::string& data) {
   for (std::string line; std::getline(in, line);) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
     if (line.empty()) continue;
-    if (line[0] != ':' || line.find_first_not_of("0123456789ABCDEFabcdef", 1) != std::string::npos) return false;
+    // The shortest record holds ten hex digits: count, address, type, sum.
+    if (line[0] != ':' || line.size() < 11 || line.find_first_not_of("0123456789ABCDEFabcdef", 1) != std::string::npos)
+      return false;
   }
   return true;
 }

@@ -116,6 +116,14 @@ TEST_F(Images, HexAndBinary) {
   EXPECT_EQ(outl.end, 19u);
   EXPECT_EQ(outl.bytes[0], 0x3A);
   EXPECT_EQ(outl.bytes[18], 0x01);
+  // A lone 3AH, or a colon with fewer hex digits than the shortest record
+  // holds, is no record's text.
+  for (const std::string& bytes : {std::string(":"), std::string(":0F\n")}) {
+    sim::Image lone;
+    ASSERT_TRUE(sim::LoadImage(Write("lone.bin", bytes), lone, error)) << error;
+    EXPECT_EQ(lone.end, bytes.size());
+    EXPECT_EQ(lone.bytes[0], 0x3A);
+  }
 }
 
 TEST_F(Images, Problems) {
