@@ -63,22 +63,26 @@ std::string OutputFile::Open(const std::string& path) {
   return "";
 }
 
-std::string OutputFile::Commit() {
+std::string OutputFile::Close() {
   std::string cause;
   if (file_ != nullptr && (std::fflush(file_) != 0 || std::ferror(file_))) cause = std::strerror(errno);
   if (file_ != nullptr && std::fclose(file_) != 0 && cause.empty()) cause = std::strerror(errno);
   file_ = nullptr;
-  if (cause.empty() && !temporary_.empty()) {
-    SignalsHeld held;
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-      cause = std::strerror(errno);
-    } else {
-      ForgetOnSignal(signalSlot_);
-      temporary_.clear();
-    }
-  }
-  Discard();
+  if (!cause.empty()) Discard();  // a file cut short never takes its target's name
   return cause;
+}
+
+std::string OutputFile::Rename() {
+  if (temporary_.empty()) return "";
+  SignalsHeld held;
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const std::string cause = std::strerror(errno);
+    Discard();
+    return cause;
+  }
+  ForgetOnSignal(signalSlot_);
+  temporary_.clear();
+  return "";
 }
 
 void OutputFile::Discard() {

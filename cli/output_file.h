@@ -29,7 +29,20 @@ class OutputFile {
   std::FILE* Stream() const { return file_; }
   // Closes the stream and renames the temporary file onto the target;
   // "" or the cause of the failure, the temporary file then removed.
-  std::string Commit();
+  std::string Commit() {
+    std::string cause = Close();
+    return cause.empty() ? Rename() : cause;
+  }
+  // Commit in two steps, for outputs that take their names together:
+  // Close writes the file out (a failure removes the temporary file), then
+  // Rename gives it the target's name.
+  std::string Close();
+  std::string Rename();
+  // Written through a temporary file (not straight to a device or pipe),
+  // and not renamed yet.
+  bool Pending() const { return !temporary_.empty(); }
+  // Where Rename puts the file: the target of the path's symbolic links.
+  const std::string& Target() const { return target_; }
   // Closes the stream and removes the temporary file.
   void Discard();
 

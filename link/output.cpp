@@ -1,12 +1,10 @@
 #include "link/output.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "cli/output_file.h"
@@ -55,25 +53,6 @@ Identity IdentityOf(const std::string& path) {
   return identity;
 }
 
-// ---- Writing ----
-
-int WriteAll(int fd, const std::string& contents) {
-  for (size_t written = 0; written < contents.size();) {
-    ssize_t n = write(fd, contents.data() + written, contents.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    written += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-// Writes contents and closes fd; the cause of a failure, or 0.
-int WriteAndClose(int fd, const std::string& contents) {
-  int error = WriteAll(fd, contents);
-  if (close(fd) != 0 && error == 0) error = errno;
-  return error;
-}
-
 }  // namespace
 
 std::optional<std::string> SameFileProblem(const std::vector<std::string>& inputs,
@@ -99,35 +78,11 @@ std::optional<std::string> SameFileProblem(const std::vector<std::string>& input
 }
 
 std::optional<std::string> OutputSet::Stage(const std::string& path, const std::string& contents) {
-  // Opened by the name as given: /dev/stdout links to a pipe by no name.
-  struct stat found;
-  bool exists = stat(path.c_str(), &found) == 0;
-  if (!exists && errno == ELOOP) return std::strerror(ELOOP);
-  if (exists && S_ISDIR(found.st_mode)) return std::strerror(EISDIR);
-  if (exists && !S_ISREG(found.st_mode)) {
-    std::string cause;
-    int fd = cli::OpenDirectOutput(path, cause);
-    if (fd < 0) return cause;
-    if (int error = WriteAndClose(fd, contents)) return std::strerror(error);
-    return std::nullopt;
-  }
-  std::string target = cli::LinkTarget(path);
-  Staged file{path, target, FolderOf(target) + ".mcs48link-XXXXXX", -1};
-  int fd;
-  {
-    cli::SignalsHeld held;
-    fd = mkostemp(file.temporary.data(), O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    file.signalSlot = cli::RemoveOnSignal(file.temporary);
-  }
-  fchmod(fd, cli::NewFileMode());  // mkstemp makes the file private
-  if (int error = WriteAndClose(fd, contents)) {
-    // A file cut short never takes its target's name.
-    unlink(file.temporary.c_str());
-    cli::ForgetOnSignal(file.signalSlot);
-    return std::strerror(error);
-  }
-  staged_.push_back(file);
+  auto file = std::make_unique<cli::OutputFile>(".mcs48link-");
+  if (std::string cause = file->Open(path); !cause.empty()) return cause;
+  std::fwrite(contents.data(), 1, contents.size(), file->Stream());
+  if (std::string cause = file->Close(); !cause.empty()) return cause;
+  if (file->Pending()) staged_.push_back({path, std::move(file)});
   return std::nullopt;
 }
 
@@ -135,29 +90,18 @@ std::optional<std::pair<std::string, std::string>> OutputSet::Commit() {
   // A signal between two renames would leave new outputs beside old ones.
   cli::SignalsHeld held;
   for (size_t i = 0; i < staged_.size(); i++) {
-    Staged& file = staged_[i];
-    if (std::rename(file.temporary.c_str(), file.target.c_str()) == 0) {
-      cli::ForgetOnSignal(file.signalSlot);
-      file.temporary.clear();
-      continue;
+    if (std::string cause = staged_[i].file->Rename(); !cause.empty()) {
+      for (size_t done = 0; done < i; done++) unlink(staged_[done].file->Target().c_str());
+      std::pair<std::string, std::string> failure{staged_[i].path, cause};
+      Discard();
+      return failure;
     }
-    std::pair<std::string, std::string> failure{file.path, std::strerror(errno)};
-    for (size_t done = 0; done < i; done++) unlink(staged_[done].target.c_str());
-    Discard();
-    return failure;
   }
   staged_.clear();
   return std::nullopt;
 }
 
-void OutputSet::Discard() {
-  for (Staged& file : staged_) {
-    if (file.temporary.empty()) continue;
-    unlink(file.temporary.c_str());
-    cli::ForgetOnSignal(file.signalSlot);
-  }
-  staged_.clear();
-}
+void OutputSet::Discard() { staged_.clear(); }  // each file removes its temporary file
 
 OlderFile FindOlderFile(const std::string& path) {
   OlderFile older;

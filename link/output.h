@@ -6,9 +6,12 @@
 #pragma once
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "cli/output_file.h"
 
 namespace linker {
 
@@ -45,8 +48,8 @@ class OutputSet {
 
  private:
   struct Staged {
-    std::string path, target, temporary;
-    int signalSlot;
+    std::string path;  // as given, for messages
+    std::unique_ptr<cli::OutputFile> file;
   };
   std::vector<Staged> staged_;
 };

@@ -25,7 +25,6 @@ constexpr std::uint64_t Never = UINT64_MAX;
 constexpr int TimerPrescale = 32;  // machine cycles per timer step
 
 // The next sequential address: the increment stays within the 2K bank.
-constexpr std::uint16_t Next(std::uint16_t pc) { return (pc & 0x800) | ((pc + 1) & 0x7FF); }
 
 // The RAM byte an @R0/@R1 addresses; beyond the part's RAM it wraps.
 std::uint8_t& Indirect(Machine& m, int i) { return m.ram[Reg(m, i) & (m.part->ramSize - 1)]; }
@@ -144,7 +143,7 @@ int Carry(const Machine& m) { return (m.psw & PswC) ? 1 : 0; }
 // A conditional jump: the target replaces the low 8 bits of the address
 // of the second byte.
 void Branch(Machine& m, std::uint16_t second, std::uint8_t target, bool taken) {
-  m.pc = taken ? static_cast<std::uint16_t>((second & 0xF00) | target) : Next(second);
+  m.pc = taken ? static_cast<std::uint16_t>((second & 0xF00) | target) : NextAddress(second);
 }
 
 // JMP and CALL: bits 10-8 from the opcode, bit 11 from the memory bank flag
@@ -157,13 +156,13 @@ std::uint16_t LongTarget(const Machine& m, std::uint8_t op, std::uint8_t low) {
 // Executes the instruction `op` at m.pc, whose row the caller has checked.
 // The cycles are counted by the caller.
 void Execute(Machine& m, std::uint8_t op) {
-  const std::uint16_t second = Next(m.pc);  // the address after the opcode
+  const std::uint16_t second = NextAddress(m.pc);  // the address after the opcode
   const std::uint8_t arg = m.rom[second];   // the second byte of a two-byte instruction
   m.pc = second;
   // Worked out only by the instructions that need them.
   const auto upi = [&m] { return m.part->set == InstructionSet::Upi41; };
   const auto r = [&m, op]() -> std::uint8_t& { return Reg(m, op & 7); };
-  const auto pastOperand = [&m, second] { m.pc = Next(second); };
+  const auto pastOperand = [&m, second] { m.pc = NextAddress(second); };
   switch (op) {
     case 0x00: break;                                                                 // NOP
     case 0x02:                                                                        // OUTL BUS,A / OUT DBB,A
@@ -182,7 +181,7 @@ void Execute(Machine& m, std::uint8_t op) {
     case 0x84: case 0xA4: case 0xC4: case 0xE4: m.pc = LongTarget(m, op, arg); break; // JMP
     case 0x14: case 0x34: case 0x54: case 0x74:
     case 0x94: case 0xB4: case 0xD4: case 0xF4:                                       // CALL
-      Push(m, Next(second));
+      Push(m, NextAddress(second));
       m.pc = LongTarget(m, op, arg);
       break;
     case 0x05: m.extEnabled = true; m.attention = 0; break;                           // EN I

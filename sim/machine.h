@@ -219,6 +219,12 @@ struct RunChecks {
 // Run, with the checks. A loop of its own, so that Run pays nothing for them.
 RunResult RunChecked(Machine& m, const RunLimits& limits, const RunChecks& checks);
 
+// The address after pc: sequential fetch stays in the 2K bank, so 7FFH is
+// followed by 000H and 0FFFH by 800H.
+constexpr std::uint16_t NextAddress(std::uint16_t pc) {
+  return static_cast<std::uint16_t>((pc & 0x800) | ((pc + 1) & 0x7FF));
+}
+
 // The register Rr (0-7) of the selected bank.
 inline std::uint8_t& Reg(Machine& m, int r) { return m.ram[((m.psw & PswBS) ? 24 : 0) + r]; }
 

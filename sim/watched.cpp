@@ -11,13 +11,17 @@
 
 namespace sim {
 
-std::uint16_t NextAddress(std::uint16_t pc) { return static_cast<std::uint16_t>((pc & 0x800) | ((pc + 1) & 0x7FF)); }
-
 Instruction At(const Machine& m) { return {m.cycles, m.pc, m.rom[m.pc], m.rom[NextAddress(m.pc)]}; }
 
 namespace {
 
 bool EventsDue(const Machine& m) { return m.nextStimulus != m.lastStimulus && m.nextStimulus->cycle <= m.cycles; }
+
+// An output of `name` that has reached MaxTraceBytes.
+std::string TooLarge(const std::string& name, const char* what) {
+  return name + ": the " + what + " reaches " + std::to_string(MaxTraceBytes >> 30) +
+         " GiB, the most it may take; limit the run with --cycles, --steps or --until";
+}
 
 }  // namespace
 
@@ -95,8 +99,7 @@ StepStatus RunOutputs::Step(Machine& m, const Symbols* names, Instruction& ran, 
     const std::string line = TraceLine(m, ran.start, ran.address, ran.opcode, ran.second, names);
     traceBytes_ += line.size();
     if (traceBytes_ > MaxTraceBytes) {
-      problem = traceName_ + ": the trace reaches " + std::to_string(MaxTraceBytes >> 30) +
-                " GiB, the most it may take; limit the run with --cycles, --steps or --until";
+      problem = TooLarge(traceName_, "trace");
     } else if (std::fputs(line.c_str(), trace_) == EOF) {
       problem = traceName_ + ": cannot write: " + std::strerror(errno);
     }
@@ -112,8 +115,7 @@ StepStatus RunOutputs::Step(Machine& m, const Symbols* names, Instruction& ran, 
     if (!vcd_->Failure().empty()) {
       failed = vcdName_ + ": cannot write: " + vcd_->Failure();
     } else if (vcd_->Bytes() > MaxTraceBytes) {
-      failed = vcdName_ + ": the value change dump reaches " + std::to_string(MaxTraceBytes >> 30) +
-               " GiB, the most it may take; limit the run with --cycles, --steps or --until";
+      failed = TooLarge(vcdName_, "value change dump");
     }
     if (!failed.empty()) {
       failed = Fail(failed);

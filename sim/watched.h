@@ -22,8 +22,6 @@ namespace sim {
 // dump within the default cycle limit).
 inline constexpr std::uint64_t MaxTraceBytes = std::uint64_t{1} << 30;
 
-std::uint16_t NextAddress(std::uint16_t pc);
-
 // An instruction about to run or just run, for its trace line.
 struct Instruction {
   std::uint64_t start;
